@@ -1,0 +1,28 @@
+#pragma once
+// The command line.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace glimmerdeck {
+
+struct Cli {
+    std::uint16_t port = 3000;
+    std::string host = "127.0.0.1";
+    std::optional<std::string> dir;
+    bool no_open = false;
+    std::vector<std::string> allow_host;
+};
+
+inline constexpr int exit_success = 0;
+inline constexpr int exit_failure = 1;
+inline constexpr int exit_usage = 2;
+
+// The parsed options, or the exit status after help, version or a usage error (the parser
+// has printed its text by then).
+std::variant<Cli, int> parse_cli(int argc, const char* const* argv);
+
+}  // namespace glimmerdeck

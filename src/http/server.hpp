@@ -1,0 +1,32 @@
+#pragma once
+// The accept loop and one coroutine per connection (HTTP/1.1, keep-alive, pipelining).
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include <chrono>
+#include <memory>
+
+#include "http/layers.hpp"
+#include "http/router.hpp"
+
+namespace glimmerdeck::http {
+
+struct ServerLimits {
+    std::size_t header_bytes = 16 * 1024;
+    std::chrono::seconds idle_timeout{75};   // waiting for the next request on a kept-alive connection
+    std::chrono::seconds head_timeout{15};   // from the first byte of a request to the end of its head
+    std::chrono::seconds io_timeout{60};     // without progress while reading a body or writing a response
+    std::size_t drain_bytes = 2 * 1024 * 1024;  // unread body we still skip to keep the connection
+};
+
+struct Service {
+    Router router;
+    HostPolicy hosts;
+    ServerLimits limits;
+};
+
+// Accepts connections forever; each is served on its own strand.
+boost::asio::awaitable<void> serve(boost::asio::ip::tcp::acceptor acceptor, std::shared_ptr<const Service> service);
+
+}  // namespace glimmerdeck::http

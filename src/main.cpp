@@ -1,0 +1,124 @@
+// Start-up: the run-time, logging, the command line, the start-up scan, the listener, the
+// banner, the browser, then serving until the process is ended.
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app.hpp"
+#include "browser_opener.hpp"
+#include "cli.hpp"
+#include "http/server.hpp"
+#include "listen_address.hpp"
+#include "logging.hpp"
+#include "os_error.hpp"
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+namespace glimmerdeck {
+namespace {
+
+void print_banner(const std::string& url) {
+    const std::string rule(56, '=');
+    std::cout << rule << '\n'
+              << " Glimmerdeck is running at: " << url << '\n'
+              << " Press Ctrl+C to stop the server\n"
+              << rule << std::endl;
+}
+
+void warn_if_reachable_from_network(const tcp::endpoint& endpoint) {
+    if (endpoint.address().is_loopback()) return;
+    std::cerr << "Warning: listening on " << endpoint.address().to_string()
+              << ": every folder and media file this user can read is now reachable from the network" << std::endl;
+}
+
+std::optional<tcp::acceptor> bind_listener(asio::io_context& context, const tcp::endpoint& endpoint,
+                                           std::string& error_text) {
+    tcp::acceptor acceptor(context);
+    boost::system::error_code error;
+    acceptor.open(endpoint.protocol(), error);
+    if (!error) acceptor.set_option(tcp::acceptor::reuse_address(true), error);
+    if (!error) acceptor.bind(endpoint, error);
+    if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
+    if (error) {
+        error_text = os_error_text(error.value());
+        return std::nullopt;
+    }
+    return acceptor;
+}
+
+// Steps after the command line; returns only when start-up fails.
+asio::awaitable<int> start(asio::io_context& context, Cli cli) {
+    auto state = std::make_shared<AppState>();
+    if (cli.dir) co_await run_startup_scan(*state, *cli.dir);
+
+    const std::string address_text = cli.host + ":" + std::to_string(cli.port);
+    const auto endpoint = parse_socket_address(address_text);
+    if (!endpoint) {
+        std::cerr << "Error: AddrParseError(Socket)" << std::endl;
+        co_return exit_failure;
+    }
+    std::string bind_error;
+    auto acceptor = bind_listener(context, *endpoint, bind_error);
+    if (!acceptor) {
+        std::cerr << "Error: Failed to bind to " << socket_address_text(*endpoint) << ": " << bind_error << ". Try specifying a different port with --port <PORT>"
+                  << std::endl;
+        co_return exit_failure;
+    }
+
+    const std::string url = server_url(*endpoint);
+    print_banner(url);
+    warn_if_reachable_from_network(*endpoint);
+    if (!cli.no_open) asio::co_spawn(context, open_browser_later(url), asio::detached);
+
+    auto service = std::make_shared<http::Service>(
+        http::Service{create_router(state), http::HostPolicy(cli.allow_host), http::ServerLimits{}});
+    co_await http::serve(std::move(*acceptor), std::move(service));
+    co_return exit_failure;
+}
+
+int run(int argc, char** argv) {
+    asio::io_context context;
+    init_logging();
+    auto parsed = parse_cli(argc, argv);
+    if (auto* status = std::get_if<int>(&parsed)) return *status;
+
+    int status = exit_success;
+    asio::co_spawn(context, start(context, std::get<Cli>(std::move(parsed))), [&](std::exception_ptr failure, int code) {
+        status = code;
+        if (failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& error) {
+                std::cerr << "Error: " << error.what() << std::endl;
+            }
+            status = exit_failure;
+        }
+        context.stop();
+    });
+
+    const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::jthread> threads;
+    for (unsigned i = 1; i < workers; ++i) threads.emplace_back([&context] { context.run(); });
+    context.run();
+    for (auto& thread : threads) thread.join();
+    return status;
+}
+
+}  // namespace
+}  // namespace glimmerdeck
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(true);
+    return glimmerdeck::run(argc, argv);
+}
