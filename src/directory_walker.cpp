@@ -1,0 +1,198 @@
+#include "directory_walker.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "os_error.hpp"
+#include "path_text.hpp"
+
+namespace glimmerdeck {
+
+namespace {
+
+// Folders deeper than this are closed once listed and their subfolders opened by full path,
+// so that a very deep tree cannot exhaust the process's file descriptors.
+constexpr std::size_t max_open_folders = 64;
+
+constexpr int folder_open_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+bool is_hidden(std::string_view name) { return !name.empty() && name.front() == '.'; }
+
+std::string_view last_component(std::string_view path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string_view::npos) return path;
+    const auto name = path.substr(slash + 1);
+    return name.empty() ? path : name;  // "/" has no last component
+}
+
+// The entry's own type, links not followed; DT_UNKNOWN with errno set when it cannot be read.
+unsigned char entry_type(int folder_fd, const dirent& entry) {
+    if (entry.d_type != DT_UNKNOWN) return entry.d_type;
+    struct stat status {};
+    if (::fstatat(folder_fd, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) return DT_UNKNOWN;
+    if (S_ISREG(status.st_mode)) return DT_REG;
+    if (S_ISDIR(status.st_mode)) return DT_DIR;
+    return DT_LNK;  // anything else is neither collected nor entered
+}
+
+class TreeWalk {
+public:
+    TreeWalk(const std::string& root, WalkVisitor& visitor) : root_(root), visitor_(visitor) {}
+    TreeWalk(const TreeWalk&) = delete;
+    TreeWalk& operator=(const TreeWalk&) = delete;
+
+    ~TreeWalk() {
+        for (auto& level : levels_)
+            if (level.dir != nullptr) ::closedir(level.dir);
+    }
+
+    void run() {
+        if (is_hidden(last_component(root_))) return;
+        const int fd = ::open(root_.c_str(), folder_open_flags);
+        if (fd < 0) {
+            const int error = errno;
+            report_io_error(full_path(""), error);
+            return;
+        }
+        enter(fd, 0);
+        while (!levels_.empty()) step();
+    }
+
+private:
+    struct Subfolder {
+        std::size_t offset;  // in subfolder_names_, where each name ends with a NUL
+        std::size_t length;
+    };
+
+    // One open folder of the current branch and the subfolders it still has to enter.
+    struct Level {
+        DIR* dir;                    // null once closed early
+        std::size_t parent_length;   // folder_ length to restore when the level is done
+        std::size_t first_subfolder;
+        std::size_t next_subfolder;
+        std::size_t end_subfolder;
+        std::size_t names_length;    // subfolder_names_ length before this level's names
+    };
+
+    void step() {
+        Level& level = levels_.back();
+        if (level.next_subfolder == level.end_subfolder) {
+            leave();
+            return;
+        }
+        const Subfolder sub = subfolders_[level.next_subfolder++];
+        const std::size_t parent_length = folder_.size();
+        folder_.append(subfolder_names_, sub.offset, sub.length).push_back('/');
+        const int fd = level.dir != nullptr
+                           ? ::openat(::dirfd(level.dir), subfolder_names_.c_str() + sub.offset, folder_open_flags)
+                           : ::open(full_path(folder_).c_str(), folder_open_flags);
+        if (fd < 0) {
+            const int error = errno;
+            report_io_error(full_path(folder_), error);
+            folder_.resize(parent_length);
+            return;
+        }
+        enter(fd, parent_length);
+    }
+
+    void enter(int fd, std::size_t parent_length) {
+        DIR* dir = ::fdopendir(fd);
+        if (dir == nullptr) {
+            const int error = errno;
+            ::close(fd);
+            report_io_error(full_path(folder_), error);
+            folder_.resize(parent_length);
+            return;
+        }
+        const std::size_t first = subfolders_.size();
+        levels_.push_back({dir, parent_length, first, first, first, subfolder_names_.size()});
+        list(dir);
+        Level& level = levels_.back();
+        level.end_subfolder = subfolders_.size();
+        if (level.next_subfolder == level.end_subfolder || levels_.size() > max_open_folders) {
+            ::closedir(level.dir);
+            level.dir = nullptr;
+        }
+    }
+
+    void leave() {
+        Level& level = levels_.back();
+        if (level.dir != nullptr) ::closedir(level.dir);
+        folder_.resize(level.parent_length);
+        subfolders_.resize(level.first_subfolder);
+        subfolder_names_.resize(level.names_length);
+        levels_.pop_back();
+    }
+
+    void list(DIR* dir) {
+        const int fd = ::dirfd(dir);
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir);
+            if (entry == nullptr) break;
+            const std::string_view name(entry->d_name);
+            if (is_hidden(name)) continue;
+            const unsigned char type = entry_type(fd, *entry);
+            if (type == DT_REG) {
+                visitor_.file(folder_, name);
+            } else if (type == DT_DIR) {
+                subfolders_.push_back({subfolder_names_.size(), name.size()});
+                subfolder_names_.append(name).push_back('\0');
+            } else if (type == DT_UNKNOWN) {
+                const int error = errno;
+                report_io_error(full_path(std::string(folder_).append(name)), error);
+            }
+        }
+        if (errno != 0) visitor_.error(os_error_text(errno));
+    }
+
+    // The absolute native path of a path relative to the root (a trailing "/" is dropped).
+    std::string full_path(std::string_view relative) const {
+        if (!relative.empty() && relative.back() == '/') relative.remove_suffix(1);
+        std::string path = root_;
+        if (relative.empty()) return path;
+        if (path.back() != '/') path.push_back('/');
+        return path.append(relative);
+    }
+
+    void report_io_error(const std::string& path, int error) {
+        visitor_.error("IO error for operation on " + path_to_text(path) + ": " + os_error_text(error));
+    }
+
+    const std::string& root_;
+    WalkVisitor& visitor_;
+    std::string folder_;
+    std::string subfolder_names_;
+    std::vector<Subfolder> subfolders_;
+    std::vector<Level> levels_;
+};
+
+}  // namespace
+
+void walk_tree(const std::string& root, WalkVisitor& visitor) { TreeWalk(root, visitor).run(); }
+
+std::error_code list_folder(const std::string& root, WalkVisitor& visitor) {
+    DIR* dir = ::opendir(root.c_str());
+    if (dir == nullptr) return {errno, std::system_category()};
+    const int fd = ::dirfd(dir);
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) break;  // a failing listing ends quietly
+        const std::string_view name(entry->d_name);
+        if (is_hidden(name)) continue;
+        if (entry_type(fd, *entry) == DT_REG) visitor.file({}, name);
+    }
+    ::closedir(dir);
+    return {};
+}
+
+}  // namespace glimmerdeck

@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "scanner.hpp"
+
+namespace glimmerdeck {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder tree under the system's temporary folder, removed afterwards. It is readable by
+// everyone so that a scan can also run without privileges.
+class TempTree {
+public:
+    TempTree() {
+        std::string pattern = (fs::temp_directory_path() / "scanner-test-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        root_ = fs::canonical(pattern);
+        fs::permissions(root_, fs::perms(0755));
+    }
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
+    ~TempTree() {
+        std::error_code ignored;
+        for (const auto& locked : locked_) fs::permissions(locked, fs::perms(0755), ignored);
+        fs::remove_all(root_, ignored);
+    }
+
+    const fs::path& root() const { return root_; }
+
+    // Creates the empty files, making their folders on the way.
+    void files(const std::vector<std::string>& relative_paths) const {
+        for (const auto& relative : relative_paths) {
+            const fs::path path = root_ / relative;
+            fs::create_directories(path.parent_path());
+            std::ofstream{path};
+        }
+    }
+    void folder(const std::string& relative) const { fs::create_directories(root_ / relative); }
+    void link(const fs::path& target, const std::string& relative) const {
+        fs::create_symlink(target, root_ / relative);
+    }
+    void lock(const std::string& relative) {
+        fs::permissions(root_ / relative, fs::perms::none);
+        locked_.push_back(root_ / relative);
+    }
+
+private:
+    fs::path root_;
+    std::vector<fs::path> locked_;
+};
+
+ScanResult scan_ok(const fs::path& root, bool recursive, std::string scan_id = "test") {
+    auto outcome = scan_directory(root.native(), recursive, std::move(scan_id));
+    if (auto* error = std::get_if<ScanError>(&outcome)) {
+        ADD_FAILURE() << "scan of " << root << " failed: " << error->message;
+        return {};
+    }
+    return std::get<ScanResult>(std::move(outcome));
+}
+
+std::vector<std::string> relative_paths(const ScanResult& result) {
+    std::vector<std::string> paths;
+    for (const auto& item : result.data.items) paths.push_back(item.relative_path);
+    return paths;
+}
+
+// Every record of the scan agrees with the others: ids are positions, the browser list is a
+// copy, and each absolute path is the root joined with the relative one.
+void expect_consistent(const ScanResult& result) {
+    ASSERT_EQ(result.items.size(), result.data.items.size());
+    for (std::size_t i = 0; i < result.data.items.size(); ++i) {
+        const ScannedItem& item = result.data.items[i];
+        const MediaItem& media = result.items[i];
+        EXPECT_EQ(item.id, i);
+        EXPECT_EQ(media.id, i);
+        EXPECT_EQ(media.name, item.name);
+        EXPECT_EQ(media.relative_path, item.relative_path);
+        EXPECT_EQ(media.kind, item.kind);
+        EXPECT_EQ(media.extension, item.extension);
+        EXPECT_EQ(item.path.native(), result.data.root_path.native() + "/" + item.relative_path);
+        EXPECT_EQ(item.path.filename().native(), item.name);
+    }
+}
+
+TEST(ScanDirectory, OneLevelScanListsMediaFilesInNaturalOrder) {
+    TempTree tree;
+    tree.files({"img10.jpg", "img2.jpg", "IMG1.PNG", "clip.MP4", "notes.txt", ".hidden.jpg", ".jpg", "photo.",
+                "photo", "archive.tar.jpg", "movie.webm", "sub/inner.jpg"});
+    tree.folder("folder.jpg");
+
+    const ScanResult result = scan_ok(tree.root(), false, "scan-7");
+    expect_consistent(result);
+    EXPECT_EQ(result.data.scan_id, "scan-7");
+    EXPECT_EQ(result.data.root_path, tree.root());
+    EXPECT_TRUE(result.warnings.empty());
+    EXPECT_EQ(relative_paths(result),
+              (std::vector<std::string>{"archive.tar.jpg", "clip.MP4", "IMG1.PNG", "img2.jpg", "img10.jpg"}));
+
+    struct Expected {
+        std::string name;
+        MediaKind kind;
+        std::string extension;
+    };
+    const std::vector<Expected> expected = {{"archive.tar.jpg", MediaKind::image, "jpg"},
+                                            {"clip.MP4", MediaKind::video, "mp4"},
+                                            {"IMG1.PNG", MediaKind::image, "png"},
+                                            {"img2.jpg", MediaKind::image, "jpg"},
+                                            {"img10.jpg", MediaKind::image, "jpg"}};
+    ASSERT_EQ(result.data.items.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(result.data.items[i].name, expected[i].name);
+        EXPECT_EQ(result.data.items[i].kind, expected[i].kind) << expected[i].name;
+        EXPECT_EQ(result.data.items[i].extension, expected[i].extension) << expected[i].name;
+    }
+}
+
+TEST(ScanDirectory, RecursiveScanOrdersWholeRelativePathsAndSkipsHiddenFolders) {
+    TempTree tree;
+    tree.files({"a.jpg", "sub/b.jpg", "sub2/c.jpg", "sub10/d.jpg", ".cache/e.jpg", "sub/.hidden/f.jpg",
+                "sub/deeper/x/g.png", "sub2/same.jpg", "sub10/same.jpg", "sub10/.h.jpg", "sub10/readme.md",
+                "empty-but-media-less/notes.txt"});
+    tree.folder("empty");
+
+    const ScanResult result = scan_ok(tree.root(), true);
+    expect_consistent(result);
+    EXPECT_TRUE(result.warnings.empty());
+    // "/" sorts below the digits, so "sub/" comes before "sub2/"
+    EXPECT_EQ(relative_paths(result), (std::vector<std::string>{"a.jpg", "sub/b.jpg", "sub/deeper/x/g.png",
+                                                                "sub2/c.jpg", "sub2/same.jpg", "sub10/d.jpg",
+                                                                "sub10/same.jpg"}));
+    EXPECT_EQ(result.data.items[4].name, "same.jpg");
+    EXPECT_EQ(result.data.items[6].name, "same.jpg");
+}
+
+TEST(ScanDirectory, EmptyFolderGivesNoItemsAndNoWarnings) {
+    TempTree tree;
+    for (const bool recursive : {false, true}) {
+        const ScanResult result = scan_ok(tree.root(), recursive);
+        EXPECT_TRUE(result.data.items.empty());
+        EXPECT_TRUE(result.items.empty());
+        EXPECT_TRUE(result.warnings.empty());
+    }
+}
+
+TEST(ScanDirectory, SymbolicLinksAreNeitherCollectedNorEntered) {
+    TempTree outside;
+    outside.files({"o.jpg", "far/p.jpg"});
+    TempTree tree;
+    tree.files({"real.jpg", "realdir/r.jpg"});
+    tree.link("real.jpg", "link-inside.jpg");
+    tree.link(outside.root() / "o.jpg", "link-outside.jpg");
+    tree.link("realdir", "linkdir");
+    tree.link(outside.root() / "far", "outdir");
+    tree.link("missing.jpg", "dangling.jpg");
+
+    EXPECT_EQ(relative_paths(scan_ok(tree.root(), false)), (std::vector<std::string>{"real.jpg"}));
+    const ScanResult recursive = scan_ok(tree.root(), true);
+    EXPECT_EQ(relative_paths(recursive), (std::vector<std::string>{"real.jpg", "realdir/r.jpg"}));
+    EXPECT_TRUE(recursive.warnings.empty());
+}
+
+TEST(ScanDirectory, RootWhoseNameBeginsWithADotIsEmptyOnlyWhenRecursive) {
+    TempTree tree;
+    tree.files({".shows/a.jpg", ".shows/sub/b.jpg"});
+    const fs::path root = tree.root() / ".shows";
+
+    const ScanResult recursive = scan_ok(root, true);
+    EXPECT_TRUE(recursive.data.items.empty());
+    EXPECT_TRUE(recursive.warnings.empty());
+    EXPECT_EQ(relative_paths(scan_ok(root, false)), (std::vector<std::string>{"a.jpg"}));
+}
+
+TEST(ScanDirectory, RootIsStoredInItsCanonicalForm) {
+    TempTree tree;
+    tree.files({"pics/a.jpg"});
+    tree.link("pics", "shortcut");
+    const fs::path canonical = tree.root() / "pics";
+    const std::vector<fs::path> spellings = {
+        fs::relative(canonical, fs::current_path()),
+        tree.root() / "shortcut",
+        tree.root() / "pics/../pics/./",
+    };
+    for (const auto& spelling : spellings) {
+        for (const bool recursive : {false, true}) {
+            const ScanResult result = scan_ok(spelling, recursive);
+            EXPECT_EQ(result.data.root_path, canonical) << spelling;
+            ASSERT_EQ(result.data.items.size(), 1u) << spelling;
+            EXPECT_EQ(result.data.items[0].path, canonical / "a.jpg") << spelling;
+        }
+    }
+}
+
+TEST(ScanDirectory, FailuresConcernTheRootAndCarryTheSystemText) {
+    TempTree tree;
+    tree.files({"file.jpg"});
+    const std::string not_found = "No such file or directory (os error 2)";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {(tree.root() / "missing").native(), not_found},
+        {"", not_found},
+        {(tree.root() / "missing/deeper").native(), not_found},
+        {(tree.root() / "file.jpg").native(), "Path is not a directory"},
+        {(tree.root() / "file.jpg/inside").native(), "Not a directory (os error 20)"},
+        {tree.root().native() + std::string(1, '\0') + "x", "Invalid argument (os error 22)"},
+    };
+    for (const auto& [root, message] : cases) {
+        for (const bool recursive : {false, true}) {
+            const auto outcome = scan_directory(root, recursive, "x");
+            ASSERT_TRUE(std::holds_alternative<ScanError>(outcome)) << "'" << root << "'";
+            EXPECT_EQ(std::get<ScanError>(outcome).message, message) << "'" << root << "'";
+        }
+    }
+}
+
+TEST(ScanDirectory, NamesThatAreNotUtf8BecomeReplacementCharacters) {
+    TempTree tree;
+    tree.files({"bad\xFF.jpg", "dir\xFE/in.jpg", "fine.jpg", "skip.jp\xFF"});
+
+    const ScanResult result = scan_ok(tree.root(), true);
+    ASSERT_EQ(result.data.items.size(), 3u);
+    const ScannedItem& bad = result.data.items[0];
+    EXPECT_EQ(bad.name, "bad\xEF\xBF\xBD.jpg");
+    EXPECT_EQ(bad.relative_path, "bad\xEF\xBF\xBD.jpg");
+    EXPECT_EQ(bad.path, tree.root() / "bad\xFF.jpg");
+    const ScannedItem& nested = result.data.items[1];
+    EXPECT_EQ(nested.relative_path, "dir\xEF\xBF\xBD/in.jpg");
+    EXPECT_EQ(nested.name, "in.jpg");
+    EXPECT_EQ(nested.path, tree.root() / "dir\xFE/in.jpg");
+    EXPECT_EQ(result.data.items[2].relative_path, "fine.jpg");
+}
+
+TEST(ScanDirectory, DeepTreesAreWalkedCompletely) {
+    TempTree tree;
+    std::string folder;
+    std::vector<std::string> files;
+    for (int depth = 1; depth <= 100; ++depth) {
+        folder += "d/";
+        if (depth % 10 == 0 || depth == 1) files.push_back(folder + "p.jpg");
+    }
+    tree.files(files);
+    tree.files({"z.jpg"});
+
+    const ScanResult result = scan_ok(tree.root(), true);
+    // "/" sorts below "p", so the deepest file comes first
+    std::vector<std::string> expected(files.rbegin(), files.rend());
+    expected.push_back("z.jpg");
+    EXPECT_EQ(relative_paths(result), expected);
+    EXPECT_TRUE(result.warnings.empty());
+}
+
+TEST(ScanDirectory, RepeatedScansGiveEqualLists) {
+    TempTree tree;
+    tree.files({"b/2.jpg", "b/10.jpg", "a.png", "c.mp4", "b/1.gif"});
+    const ScanResult first = scan_ok(tree.root(), true), second = scan_ok(tree.root(), true);
+    EXPECT_EQ(relative_paths(first), relative_paths(second));
+    EXPECT_EQ(relative_paths(first), (std::vector<std::string>{"a.png", "b/1.gif", "b/2.jpg", "b/10.jpg", "c.mp4"}));
+}
+
+// Runs the scans without root's power to read any folder: in a child process that has become
+// "nobody". The child writes one line per finding into a pipe.
+std::string scan_as_nobody(const fs::path& root) {
+    int channel[2];
+    if (::pipe(channel) != 0) return "pipe failed";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        std::string report;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            report = "cannot drop privileges";
+        } else {
+            for (const bool recursive : {true, false}) {
+                const auto outcome = scan_directory(root.native(), recursive, "x");
+                if (const auto* error = std::get_if<ScanError>(&outcome)) {
+                    report += "error: " + error->message + "\n";
+                    continue;
+                }
+                const auto& result = std::get<ScanResult>(outcome);
+                for (const auto& item : result.data.items) report += "item: " + item.relative_path + "\n";
+                for (const auto& warning : result.warnings) report += "warning: " + warning + "\n";
+            }
+        }
+        const char* data = report.data();
+        for (std::size_t left = report.size(); left > 0;) {
+            const ssize_t written = ::write(channel[1], data, left);
+            if (written <= 0) break;
+            data += written;
+            left -= static_cast<std::size_t>(written);
+        }
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::string report;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return report;
+}
+
+TEST(ScanDirectory, UnreadableFoldersBecomeWarningsInARecursiveScan) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the scans as the user nobody";
+    TempTree tree;
+    tree.files({"ok.jpg", "locked/inside.jpg", "z/after.jpg"});
+    tree.lock("locked");
+    const std::string locked_warning = "warning: Error reading path: IO error for operation on " +
+                                       (tree.root() / "locked").native() + ": Permission denied (os error 13)\n";
+    std::string report = scan_as_nobody(tree.root());
+    if (report == "cannot drop privileges") GTEST_SKIP() << "cannot become the user nobody";
+    EXPECT_EQ(report, "item: ok.jpg\nitem: z/after.jpg\n" + locked_warning +
+                          "item: ok.jpg\n");
+
+    // The root itself: a recursive scan succeeds with one warning, a one-level scan fails.
+    tree.lock(".");
+    const std::string root_warning = "warning: Error reading path: IO error for operation on " +
+                                     tree.root().native() + ": Permission denied (os error 13)\n";
+    report = scan_as_nobody(tree.root());
+    EXPECT_EQ(report, root_warning + "error: Permission denied (os error 13)\n");
+}
+
+}  // namespace
+}  // namespace glimmerdeck
