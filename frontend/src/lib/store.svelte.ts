@@ -1,0 +1,231 @@
+import { mediaUrl } from './api';
+import { applyStoredSettings, loadSettings, saveSettings, type Settings } from './settings';
+import type { MediaItem, ScanResponse } from './types';
+
+const DEFAULT_SETTINGS: Settings = {
+  intervalSeconds: 5,
+  shuffle: false,
+  videoAutoAdvanceOnEnd: true,
+  isMuted: false,
+  showInfoOverlay: false,
+  showThumbnails: false,
+};
+
+const MIN_INTERVAL_SECONDS = 1;
+const MAX_INTERVAL_SECONDS = 300;
+
+export interface StoreOptions {
+  // Uniform on [0, 1); injectable so that shuffle tests can be repeated.
+  random?: () => number;
+}
+
+// The page's one store. Lists and the visited set are raw state and are always replaced, never
+// mutated: a step that changes nothing then notifies nobody, and the media viewer does not
+// restart the item on screen.
+export class SlideshowStore {
+  scanId = $state<string | null>(null);
+  rootPath = $state<string | null>(null);
+  items = $state.raw<MediaItem[]>([]);
+  currentIndex = $state(0);
+  isPlaying = $state(false);
+  intervalSeconds = $state(DEFAULT_SETTINGS.intervalSeconds);
+  shuffle = $state(DEFAULT_SETTINGS.shuffle);
+  isMuted = $state(DEFAULT_SETTINGS.isMuted);
+  isFullscreen = $state(false);
+  showDirectoryModal = $state(false);
+  showInfoOverlay = $state(DEFAULT_SETTINGS.showInfoOverlay);
+  showThumbnails = $state(DEFAULT_SETTINGS.showThumbnails);
+  videoAutoAdvanceOnEnd = $state(DEFAULT_SETTINGS.videoAutoAdvanceOnEnd);
+  isHudVisible = $state(true);
+  isHoveringHud = $state(false);
+  history = $state.raw<number[]>([]);
+  historyPos = $state(-1);
+  visitedSet = $state.raw<ReadonlySet<number>>(new Set());
+  progress = $state(0);
+  videoCurrentTime = $state(0);
+  videoDuration = $state(0);
+
+  currentItem = $derived(
+    this.currentIndex >= 0 && this.currentIndex < this.items.length
+      ? this.items[this.currentIndex]
+      : null,
+  );
+  total = $derived(this.items.length);
+  currentMediaUrl = $derived(
+    this.scanId !== null && this.currentItem !== null
+      ? mediaUrl(this.scanId, this.currentItem.id)
+      : null,
+  );
+  hasMedia = $derived(this.items.length > 0);
+
+  readonly #random: () => number;
+
+  constructor(options: StoreOptions = {}) {
+    this.#random = options.random ?? Math.random;
+    const settings = applyStoredSettings(DEFAULT_SETTINGS, loadSettings());
+    this.intervalSeconds = settings.intervalSeconds;
+    this.shuffle = settings.shuffle;
+    this.videoAutoAdvanceOnEnd = settings.videoAutoAdvanceOnEnd;
+    this.isMuted = settings.isMuted;
+    this.showInfoOverlay = settings.showInfoOverlay;
+    this.showThumbnails = settings.showThumbnails;
+  }
+
+  persist(): void {
+    // Key order is the stored record's order.
+    saveSettings({
+      intervalSeconds: this.intervalSeconds,
+      shuffle: this.shuffle,
+      videoAutoAdvanceOnEnd: this.videoAutoAdvanceOnEnd,
+      isMuted: this.isMuted,
+      showInfoOverlay: this.showInfoOverlay,
+      showThumbnails: this.showThumbnails,
+    });
+  }
+
+  loadScan(response: ScanResponse): void {
+    this.scanId = response.scan_id;
+    this.rootPath = response.root_path;
+    this.items = response.items;
+    this.currentIndex = 0;
+    this.progress = 0;
+    this.history = [0];
+    this.historyPos = 0;
+    this.visitedSet = new Set([0]);
+    this.isPlaying = true;
+    this.showDirectoryModal = false;
+  }
+
+  next(): void {
+    const n = this.items.length;
+    if (n === 0) return;
+    this.progress = 0;
+    if (this.shuffle) {
+      this.#shuffleNext(n);
+    } else {
+      this.currentIndex = (this.currentIndex + 1) % n;
+    }
+  }
+
+  previous(): void {
+    const n = this.items.length;
+    if (n === 0) return;
+    this.progress = 0;
+    if (this.shuffle && this.historyPos > 0) {
+      this.historyPos -= 1;
+      this.currentIndex = this.history[this.historyPos];
+      return;
+    }
+    // At the start of the history the step is sequential and goes unrecorded.
+    this.currentIndex = (this.currentIndex - 1 + n) % n;
+  }
+
+  goTo(index: number): void {
+    const n = this.items.length;
+    if (!Number.isInteger(index) || index < 0 || index >= n) return;
+    this.progress = 0;
+    this.currentIndex = index;
+    if (this.shuffle) {
+      this.history = [...this.history.slice(0, this.historyPos + 1), index];
+      this.historyPos = this.history.length - 1;
+      this.#markVisited(index);
+    }
+  }
+
+  togglePlay(): void {
+    this.isPlaying = !this.isPlaying;
+  }
+
+  toggleShuffle(): void {
+    this.shuffle = !this.shuffle;
+    if (this.shuffle && this.items.length > 0) {
+      this.history = [this.currentIndex];
+      this.historyPos = 0;
+      this.visitedSet = new Set([this.currentIndex]);
+    }
+    this.persist();
+  }
+
+  toggleMute(): void {
+    this.isMuted = !this.isMuted;
+    this.persist();
+  }
+
+  setIntervalSeconds(seconds: number): void {
+    // A value that is no number at all (an emptied field) keeps the interval.
+    if (Number.isNaN(seconds)) return;
+    this.intervalSeconds = Math.min(MAX_INTERVAL_SECONDS, Math.max(MIN_INTERVAL_SECONDS, seconds));
+    this.progress = 0;
+    this.persist();
+  }
+
+  toggleVideoAutoAdvance(): void {
+    this.videoAutoAdvanceOnEnd = !this.videoAutoAdvanceOnEnd;
+    this.persist();
+  }
+
+  toggleInfo(): void {
+    this.showInfoOverlay = !this.showInfoOverlay;
+    this.persist();
+  }
+
+  toggleThumbnails(): void {
+    this.showThumbnails = !this.showThumbnails;
+    this.persist();
+  }
+
+  openDirectoryModal(): void {
+    this.showDirectoryModal = true;
+  }
+
+  closeDirectoryModal(): void {
+    this.showDirectoryModal = false;
+  }
+
+  async toggleFullscreen(): Promise<void> {
+    try {
+      if (document.fullscreenElement) {
+        await document.exitFullscreen();
+        this.isFullscreen = false;
+      } else {
+        await document.documentElement.requestFullscreen();
+        this.isFullscreen = true;
+      }
+    } catch (error) {
+      console.warn('Fullscreen error:', error);
+    }
+  }
+
+  #shuffleNext(n: number): void {
+    // Stepped back before: replay the recorded order instead of drawing.
+    if (this.historyPos < this.history.length - 1) {
+      this.historyPos += 1;
+      this.currentIndex = this.history[this.historyPos];
+      return;
+    }
+    if (this.visitedSet.size >= n) this.visitedSet = new Set([this.currentIndex]);
+    const pick = this.#draw(n);
+    this.#markVisited(pick);
+    this.history = [...this.history, pick];
+    this.historyPos = this.history.length - 1;
+    this.currentIndex = pick;
+  }
+
+  // Uniform among the items not yet shown in this cycle, never the one on screen.
+  #draw(n: number): number {
+    const candidates: number[] = [];
+    for (let i = 0; i < n; i++) {
+      if (i !== this.currentIndex && !this.visitedSet.has(i)) candidates.push(i);
+    }
+    if (candidates.length === 0) return 0;
+    const slot = Math.min(candidates.length - 1, Math.floor(this.#random() * candidates.length));
+    return candidates[slot];
+  }
+
+  #markVisited(index: number): void {
+    if (this.visitedSet.has(index)) return;
+    this.visitedSet = new Set([...this.visitedSet, index]);
+  }
+}
+
+export const slideshowStore = new SlideshowStore();
