@@ -42,9 +42,10 @@ boost::asio::awaitable<http::Response> scan_handler(AppState& state, http::Reque
     if (auto* refusal = std::get_if<http::Response>(&decoded)) co_return std::move(*refusal);
     ScanRequest scan_request = std::get<ScanRequest>(std::move(decoded));
 
-    auto outcome = co_await run_blocking([scan_request = std::move(scan_request)] {
+    auto scan = [scan_request = std::move(scan_request)] {
         return scan_directory(scan_request.path, scan_request.recursive, new_scan_id());
-    });
+    };
+    auto outcome = co_await run_blocking(std::move(scan));
     if (auto* failure = std::get_if<ScanError>(&outcome))
         co_return api_error_response(http::Status::bad_request, "Failed to scan directory: " + failure->message);
 
