@@ -1,0 +1,41 @@
+# The two commands a new user needs: `make run ARGS="--dir ~/Pictures"` and `make test`.
+BUILD_DIR := build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+ifeq ($(CI),true)
+CMAKE_FLAGS += -DGLIMMERDECK_WERROR=ON
+endif
+
+.PHONY: all build run test bench clean
+
+all: build
+
+define configure_and_build
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+endef
+
+build:
+	scripts/setup.sh build
+	$(configure_and_build)
+
+run:
+	scripts/setup.sh run
+	$(configure_and_build)
+	$(BUILD_DIR)/glimmerdeck $(ARGS)
+
+test:
+	scripts/setup.sh test
+	$(configure_and_build)
+	ctest --test-dir $(BUILD_DIR) --output-on-failure --parallel $(JOBS)
+
+bench:
+	scripts/setup.sh bench
+	$(configure_and_build)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target micro_benchmarks
+	$(BUILD_DIR)/bench/micro_benchmarks
+	bench/scan.sh $(BUILD_DIR)/glimmerdeck
+	bench/stream.sh $(BUILD_DIR)/glimmerdeck
+
+clean:
+	rm -rf $(BUILD_DIR)
