@@ -242,6 +242,19 @@ test('stored settings survive a reload; a damaged record loads as defaults', asy
   assert.equal(JSON.parse(await storedSettings(page)).shuffle, false);
 });
 
+test('Ctrl+F toggles fullscreen like F, for the whole page', async (t) => {
+  const page = await openStartScreen(t);
+  const fullscreenElement = () =>
+    page.evaluate(() => document.fullscreenElement?.tagName ?? null);
+
+  await page.keyboard.press('Control+f');
+  await page.waitForFunction(() => document.fullscreenElement !== null);
+  assert.equal(await fullscreenElement(), 'HTML');
+
+  await page.keyboard.press('F');
+  await page.waitForFunction(() => document.fullscreenElement === null);
+});
+
 describe('typing into a field fires no shortcut', () => {
   for (const [label, markup] of [
     ['a text input', '<input id="field" type="text">'],
