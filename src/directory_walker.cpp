@@ -62,7 +62,7 @@ public:
             report_io_error(full_path(""), error);
             return;
         }
-        enter(fd, 0);
+        enter(fd, {}, 0);
         while (!levels_.empty()) step();
     }
 
@@ -100,10 +100,10 @@ private:
             folder_.resize(parent_length);
             return;
         }
-        enter(fd, parent_length);
+        enter(fd, std::string_view(subfolder_names_).substr(sub.offset, sub.length), parent_length);
     }
 
-    void enter(int fd, std::size_t parent_length) {
+    void enter(int fd, std::string_view name, std::size_t parent_length) {
         DIR* dir = ::fdopendir(fd);
         if (dir == nullptr) {
             const int error = errno;
@@ -114,6 +114,7 @@ private:
         }
         const std::size_t first = subfolders_.size();
         levels_.push_back({dir, parent_length, first, first, first, subfolder_names_.size()});
+        visitor_.folder_opened(name);
         list(dir);
         Level& level = levels_.back();
         level.end_subfolder = subfolders_.size();
@@ -130,6 +131,7 @@ private:
         subfolders_.resize(level.first_subfolder);
         subfolder_names_.resize(level.names_length);
         levels_.pop_back();
+        visitor_.folder_done();
     }
 
     void list(DIR* dir) {
@@ -183,6 +185,7 @@ std::error_code list_folder(const std::string& root, WalkVisitor& visitor) {
     DIR* dir = ::opendir(root.c_str());
     if (dir == nullptr) return {errno, std::system_category()};
     const int fd = ::dirfd(dir);
+    visitor.folder_opened({});
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir);
@@ -192,6 +195,7 @@ std::error_code list_folder(const std::string& root, WalkVisitor& visitor) {
         if (entry_type(fd, *entry) == DT_REG) visitor.file({}, name);
     }
     ::closedir(dir);
+    visitor.folder_done();
     return {};
 }
 

@@ -12,6 +12,10 @@ namespace glimmerdeck {
 // Receives what a listing meets, in the order it meets it.
 class WalkVisitor {
 public:
+    // A folder whose listing begins, named by its last component (empty for the root). Every
+    // file and folder met until the matching folder_done lies inside it.
+    virtual void folder_opened(std::string_view name) = 0;
+    virtual void folder_done() = 0;
     // A regular file. `folder` is its parent's path relative to the root, native bytes,
     // empty for the root itself and otherwise ending in "/".
     virtual void file(std::string_view folder, std::string_view name) = 0;

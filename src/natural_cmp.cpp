@@ -1,6 +1,8 @@
 // Natural order of names: digit runs compare by value, ASCII case only breaks ties.
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "scanner.hpp"
@@ -20,8 +22,6 @@ bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 char32_t fold_ascii(char32_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
-
-std::strong_ordering order_of(int difference) { return difference <=> 0; }
 
 // Decodes the character that starts at text[i] (not ASCII) and moves i past it. A byte that
 // does not start a valid sequence is consumed alone, so every byte that is not a continuation
@@ -63,12 +63,29 @@ char32_t decode_multibyte(std::string_view text, std::size_t& i) {
     return invalid_byte_base + lead;
 }
 
+// The length of the longest common prefix, eight bytes at a time where possible.
+std::size_t common_prefix(std::string_view a, std::string_view b) {
+    const std::size_t shorter = a.size() < b.size() ? a.size() : b.size();
+    std::size_t at = 0;
+    for (; at + 8 <= shorter; at += 8) {
+        std::uint64_t x = 0, y = 0;
+        std::memcpy(&x, a.data() + at, 8);
+        std::memcpy(&y, b.data() + at, 8);
+        if (x != y) {
+            const std::uint64_t differing = x ^ y;
+            const int bit = std::endian::native == std::endian::little ? std::countr_zero(differing)
+                                                                       : std::countl_zero(differing);
+            return at + static_cast<std::size_t>(bit / 8);
+        }
+    }
+    while (at < shorter && a[at] == b[at]) ++at;
+    return at;
+}
+
 // Where the comparison can start: the texts agree before it, and it begins a character and
 // does not lie inside a digit run in either text.
 std::size_t resume_point(std::string_view a, std::string_view b) {
-    const std::size_t shorter = a.size() < b.size() ? a.size() : b.size();
-    std::size_t at = 0;
-    while (at < shorter && a[at] == b[at]) ++at;
+    std::size_t at = common_prefix(a, b);
     const auto starts_character = [](std::string_view text, std::size_t i) {
         return i == text.size() || !is_continuation(byte_at(text, i));
     };
@@ -99,9 +116,9 @@ std::strong_ordering compare_digit_runs(std::string_view a, std::size_t& i, std:
     const std::size_t a_digits = skip_zeros(a, i, a_end), b_digits = skip_zeros(b, j, b_end);
     const std::size_t a_length = a_end - a_digits, b_length = b_end - b_digits;
     if (a_length != b_length) return a_length <=> b_length;
-    if (a_length > 0) {
-        const int digits = std::memcmp(a.data() + a_digits, b.data() + b_digits, a_length);
-        if (digits != 0) return order_of(digits);
+    for (std::size_t k = 0; k < a_length; ++k) {
+        const unsigned char x = byte_at(a, a_digits + k), y = byte_at(b, b_digits + k);
+        if (x != y) return x <=> y;
     }
     // Same value: fewer leading zeros sorts first, and that settles the whole comparison.
     if (const auto written = (a_end - i) <=> (b_end - j); written != 0) return written;

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "directory_walker.hpp"
+#include "found_files.hpp"
 #include "os_error.hpp"
 #include "path_text.hpp"
 
@@ -46,105 +47,6 @@ std::string folded(std::string_view text) {
     return result;
 }
 
-// The text after the last "." of a file name; nothing when there is no "." or the only one
-// comes first.
-std::optional<std::string_view> file_extension(std::string_view name) {
-    const auto dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-    return name.substr(dot + 1);
-}
-
-bool is_ascii(std::string_view text) {
-    unsigned char any = 0;
-    for (const char c : text) any |= static_cast<unsigned char>(c);
-    return any < 0x80;
-}
-
-// One found file. Its relative path is kept in native bytes for `path` and as text for the
-// rest; both live in the collector's one buffer, and they are the same bytes when the
-// native form is valid UTF-8.
-struct FoundFile {
-    std::size_t native_offset;
-    std::size_t text_offset;
-    std::uint32_t native_length;
-    std::uint32_t text_length;
-    std::uint32_t name_length;  // of the text form
-    std::uint8_t extension_length;
-    MediaKind kind;
-};
-
-class MediaCollector final : public WalkVisitor {
-public:
-    void file(std::string_view folder, std::string_view name) override {
-        const auto extension = file_extension(name);
-        if (!extension) return;
-        const auto kind = classify_extension(*extension);
-        if (!kind) return;
-        FoundFile found{};
-        found.kind = *kind;
-        found.extension_length = static_cast<std::uint8_t>(extension->size());
-        found.native_offset = buffer_.size();
-        buffer_.append(folder).append(name);
-        found.native_length = static_cast<std::uint32_t>(folder.size() + name.size());
-        found.text_offset = found.native_offset;
-        found.text_length = found.native_length;
-        found.name_length = static_cast<std::uint32_t>(name.size());
-        if (!(is_ascii(folder) && is_ascii(name)) && !(is_valid_utf8(folder) && is_valid_utf8(name)))
-            append_text_form(found, folder, name);
-        files_.push_back(found);
-    }
-
-    void error(std::string description) override { warnings_.push_back("Error reading path: " + description); }
-
-    std::string_view native_relative(const FoundFile& found) const {
-        return std::string_view(buffer_).substr(found.native_offset, found.native_length);
-    }
-
-    std::string_view text_relative(const FoundFile& found) const {
-        return std::string_view(buffer_).substr(found.text_offset, found.text_length);
-    }
-
-    const std::vector<FoundFile>& files() const { return files_; }
-    std::vector<std::string>& warnings() { return warnings_; }
-
-private:
-    void append_text_form(FoundFile& found, std::string_view folder, std::string_view name) {
-        const std::string folder_text = utf8_lossy(folder);
-        const std::string name_text = utf8_lossy(name);
-        found.text_offset = buffer_.size();
-        buffer_.append(folder_text).append(name_text);
-        found.text_length = static_cast<std::uint32_t>(folder_text.size() + name_text.size());
-        found.name_length = static_cast<std::uint32_t>(name_text.size());
-    }
-
-    std::string buffer_;
-    std::vector<FoundFile> files_;
-    std::vector<std::string> warnings_;
-};
-
-// What the sort moves: the relative path text and where the file stands in walk order.
-struct SortKey {
-    const char* text;
-    std::uint32_t length;
-    std::uint32_t walk_index;
-};
-
-// Natural order of the relative paths; walk order among identical texts, as a stable sort
-// would keep it.
-std::vector<SortKey> sorted_keys(const MediaCollector& collector) {
-    const auto& files = collector.files();
-    std::vector<SortKey> keys(files.size());
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const auto text = collector.text_relative(files[i]);
-        keys[i] = {text.data(), static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(i)};
-    }
-    std::sort(keys.begin(), keys.end(), [](const SortKey& x, const SortKey& y) {
-        const auto order = natural_cmp({x.text, x.length}, {y.text, y.length});
-        return order < 0 || (order == 0 && x.walk_index < y.walk_index);
-    });
-    return keys;
-}
-
 std::string joined(const std::string& root, std::string_view relative) {
     std::string path;
     path.reserve(root.size() + 1 + relative.size());
@@ -154,15 +56,15 @@ std::string joined(const std::string& root, std::string_view relative) {
     return path;
 }
 
-std::vector<ScannedItem> build_items(const std::string& root, const MediaCollector& collector,
-                                     const std::vector<SortKey>& keys) {
-    std::vector<ScannedItem> items(keys.size());
-    for (std::size_t id = 0; id < keys.size(); ++id) {
-        const FoundFile& found = collector.files()[keys[id].walk_index];
-        const auto text = collector.text_relative(found);
+std::vector<ScannedItem> build_items(const std::string& root, const FoundFiles& found_files,
+                                     const std::vector<std::uint32_t>& order) {
+    std::vector<ScannedItem> items(order.size());
+    for (std::size_t id = 0; id < order.size(); ++id) {
+        const FoundFile& found = found_files.files()[order[id]];
+        const auto text = found_files.text_relative(found);
         ScannedItem& item = items[id];
         item.id = id;
-        item.path = joined(root, collector.native_relative(found));
+        item.path = joined(root, found_files.native_relative(found));
         item.name = text.substr(text.size() - found.name_length);
         item.relative_path = text;
         item.kind = found.kind;
@@ -213,19 +115,19 @@ std::variant<ScanResult, ScanError> scan_directory(std::string_view root, bool r
     if (::stat(root_path.c_str(), &status) != 0) return os_failure(errno);
     if (!S_ISDIR(status.st_mode)) return ScanError{"Path is not a directory"};
 
-    MediaCollector collector;
+    FoundFiles found_files;
     if (recursive) {
-        walk_tree(root_path, collector);
-    } else if (const auto error = list_folder(root_path, collector)) {
+        walk_tree(root_path, found_files);
+    } else if (const auto error = list_folder(root_path, found_files)) {
         return ScanError{os_error_text(error)};
     }
 
     ScanResult result;
     result.data.scan_id = std::move(scan_id);
-    result.data.items = build_items(root_path, collector, sorted_keys(collector));
+    result.data.items = build_items(root_path, found_files, found_files.natural_order());
     result.data.root_path = root_path;
     result.items = media_items(result.data.items);
-    result.warnings = std::move(collector.warnings());
+    result.warnings = std::move(found_files.warnings());
     return result;
 }
 

@@ -4,9 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -142,6 +144,45 @@ TEST(ScanDirectory, RecursiveScanOrdersWholeRelativePathsAndSkipsHiddenFolders) 
                                                                 "sub10/same.jpg"}));
     EXPECT_EQ(result.data.items[4].name, "same.jpg");
     EXPECT_EQ(result.data.items[6].name, "same.jpg");
+}
+
+// Names built to meet in awkward places: digit runs that end at a separator, folder names
+// that are prefixes of file names, characters on both sides of "/" and of the digits.
+std::string random_name(std::mt19937& random) {
+    static const std::vector<std::string> pieces = {"a", "A", "b", "1", "01", "9", "10", "-", " ", "_", "x.jpg"};
+    std::uniform_int_distribution<std::size_t> length(1, 3), piece(0, pieces.size() - 1);
+    std::string name;
+    for (std::size_t n = length(random); n > 0; --n) name += pieces[piece(random)];
+    return name;
+}
+
+TEST(ScanDirectory, RecursiveOrderEqualsSortingTheWholeRelativePaths) {
+    TempTree tree;
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> depth(0, 3), extension(0, 2);
+    std::vector<std::string> paths;
+    for (int i = 0; i < 300; ++i) {
+        std::string path;
+        for (int level = depth(random); level > 0; --level) path += random_name(random) + "/";
+        path += random_name(random) + (extension(random) == 0 ? ".MP4" : ".jpg");
+        paths.push_back(path);
+    }
+    // a path cannot be both a file and a folder: drop files whose path another one uses as a folder
+    std::vector<std::string> files;
+    for (const auto& path : paths) {
+        const bool is_folder = std::any_of(paths.begin(), paths.end(),
+                                           [&](const std::string& other) { return other.starts_with(path + "/"); });
+        const bool under_file = std::any_of(paths.begin(), paths.end(),
+                                            [&](const std::string& other) { return path.starts_with(other + "/"); });
+        if (!is_folder && !under_file && std::find(files.begin(), files.end(), path) == files.end())
+            files.push_back(path);
+    }
+    tree.files(files);
+
+    std::sort(files.begin(), files.end(), [](const auto& x, const auto& y) { return natural_cmp(x, y) < 0; });
+    const ScanResult result = scan_ok(tree.root(), true);
+    expect_consistent(result);
+    EXPECT_EQ(relative_paths(result), files);
 }
 
 TEST(ScanDirectory, EmptyFolderGivesNoItemsAndNoWarnings) {
