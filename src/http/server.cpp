@@ -160,10 +160,26 @@ asio::awaitable<bool> write_response(beast::tcp_stream& stream, Response& respon
     co_return !error;
 }
 
+// Closes after an answer while the client may still be sending: reading what arrives for a
+// moment keeps the kernel from resetting the connection before the client has read the answer.
+asio::awaitable<void> linger_close(beast::tcp_stream& stream) {
+    boost::system::error_code ignored;
+    stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    char sink[16 * 1024];
+    std::size_t discarded = 0;
+    stream.expires_after(std::chrono::seconds(2));
+    while (discarded < 1024 * 1024) {
+        auto [error, bytes] = co_await stream.async_read_some(asio::buffer(sink), use_tuple);
+        if (error) break;
+        discarded += bytes;
+    }
+    stream.expires_never();
+}
+
 // A fixed answer to a request the parser refused; the connection closes after it.
 asio::awaitable<void> refuse(beast::tcp_stream& stream, Status status, std::string_view text) {
     Response response = text_response(status, std::string(text));
-    co_await write_response(stream, response, 11, false, false, ServerLimits{});
+    if (co_await write_response(stream, response, 11, false, false, ServerLimits{})) co_await linger_close(stream);
 }
 
 // Waits for the first byte of the next request, so that idle and slow heads time out separately.
@@ -214,10 +230,10 @@ asio::awaitable<void> serve_connection(beast::tcp_stream stream, std::shared_ptr
         const bool keep_alive = parser.get().keep_alive() && co_await body.drain();
         const bool sent = co_await write_response(stream, response, parser.get().version(), request.is_head(),
                                                   keep_alive, limits);
-        if (!sent || !keep_alive) break;
+        if (!sent) co_return;
+        if (!keep_alive) break;
     }
-    boost::system::error_code ignored;
-    stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    co_await linger_close(stream);
 }
 
 bool concerns_one_connection(const boost::system::error_code& error) {
