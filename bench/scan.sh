@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# End-to-end scan cost on the real server: a recursive POST /api/scan of a 100,000-file tree,
+# timed beside `find ROOT -type f` on the same tree in the same run, and the server's resident
+# memory before and after it stores that one session.
+#   bench/scan.sh            (GLIMMERDECK_BINARY, GLIMMERDECK_BENCH_DATA and RUNS may be set)
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+binary=${GLIMMERDECK_BINARY:-$repo/build/glimmerdeck}
+runs=${RUNS:-5}
+
+if [[ ! -x $binary ]]; then
+    echo "no server binary at $binary (build it first)" >&2
+    exit 1
+fi
+
+echo "preparing the tree (built once, then reused)..."
+tree=$("$repo/bench/make_scan_tree.sh")
+
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+url=http://127.0.0.1:$port
+body=$(python3 -c 'import json, sys; print(json.dumps({"path": sys.argv[1], "recursive": True}))' "$tree")
+workdir=$(mktemp -d)
+
+"$binary" --no-open --port "$port" >"$workdir/server.log" 2>&1 &
+server=$!
+trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -rf "$workdir"' EXIT
+
+for _ in $(seq 100); do
+    curl -s -o /dev/null "$url/api/scan/initial" && break
+    sleep 0.1
+done
+
+fail() {
+    echo "$1" >&2
+    echo "--- server output (last lines) ---" >&2
+    tail -n 20 "$workdir/server.log" >&2
+    exit 1
+}
+
+now_ns() { date +%s%N; }
+rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$server/status"; }
+
+post_scan() {
+    curl -s -o "$1" -w '%{http_code}' -X POST -H 'Content-Type: application/json' -d "$body" "$url/api/scan"
+}
+
+time_find() {
+    local start end
+    start=$(now_ns)
+    find "$tree" -type f >/dev/null
+    end=$(now_ns)
+    echo $(((end - start) / 1000))
+}
+
+time_scan() {
+    local start end status
+    start=$(now_ns)
+    status=$(post_scan /dev/null)
+    end=$(now_ns)
+    if [[ $status != 200 ]]; then
+        fail "POST /api/scan answered $status"
+    fi
+    echo $(((end - start) / 1000))
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Memory first, while the server holds no session yet.
+rss_before=$(rss_kib)
+status=$(post_scan "$workdir/response.json")
+rss_after=$(rss_kib)
+if [[ $status != 200 ]]; then
+    fail "POST /api/scan answered $status: $(head -c 300 "$workdir/response.json" 2>/dev/null)"
+fi
+# Bytes of the texts an item stores: its absolute path, its name and its relative path.
+read -r items text_bytes < <(python3 - "$workdir/response.json" <<'EOF'
+import json, sys
+scan = json.load(open(sys.argv[1], encoding="utf-8"))
+root = len(scan["root_path"].encode())
+total = 0
+for item in scan["items"]:
+    relative = len(item["relative_path"].encode())
+    total += root + 1 + relative + len(item["name"].encode()) + relative
+print(scan["total"], total)
+EOF
+)
+
+# Warm the caches, then alternate the two so that both meet the same conditions.
+time_find >/dev/null
+time_scan >/dev/null
+find_times=()
+scan_times=()
+for _ in $(seq "$runs"); do
+    find_times+=("$(time_find)")
+    scan_times+=("$(time_scan)")
+done
+find_us=$(printf '%s\n' "${find_times[@]}" | median)
+scan_us=$(printf '%s\n' "${scan_times[@]}" | median)
+
+awk -v find="$find_us" -v scan="$scan_us" -v runs="$runs" -v items="$items" \
+    -v before="$rss_before" -v after="$rss_after" -v texts="$text_bytes" 'BEGIN {
+    printf "tree: %d media items found\n", items
+    printf "find ROOT -type f        %8.1f ms (median of %d)\n", find / 1000, runs
+    printf "POST /api/scan recursive %8.1f ms (median of %d)\n", scan / 1000, runs
+    printf "ratio scan / find        %8.2f (target <= 2.0)\n", scan / find
+    printf "server RSS               %8.1f MiB before, %.1f MiB after one session\n", before / 1024, after / 1024
+    printf "bytes per item           %8.0f above its path texts (target <= 250)\n", ((after - before) * 1024 - texts) / items
+}'
