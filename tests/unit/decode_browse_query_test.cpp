@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "http/decode.hpp"
@@ -12,6 +13,8 @@ struct QueryCase {
     std::string query;
     std::optional<std::string> path;
 };
+
+void PrintTo(const QueryCase& c, std::ostream* out) { *out << '"' << c.query << '"'; }
 
 class BrowseQueryDecoding : public ::testing::TestWithParam<QueryCase> {};
 

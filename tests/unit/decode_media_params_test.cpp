@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "http/decode.hpp"
@@ -13,6 +14,8 @@ struct ParamsCase {
     std::string scan_id;
     std::uint64_t item_id;
 };
+
+void PrintTo(const ParamsCase& c, std::ostream* out) { *out << c.scan_id_segment << '/' << c.item_id_segment; }
 
 class MediaParamsDecoding : public ::testing::TestWithParam<ParamsCase> {};
 
@@ -43,6 +46,8 @@ struct RefusalCase {
     std::string item_id_segment;
     std::string message;
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.scan_id_segment << '/' << c.item_id_segment; }
 
 class MediaParamsRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
