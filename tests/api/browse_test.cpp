@@ -3,6 +3,7 @@
 #include <boost/json.hpp>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -169,9 +170,6 @@ TEST_F(Browse, PathIsCanonicalisedOrRefused) {
     tree_.file("pics/photo.jpg");
     fs::create_directory_symlink("pics", tree_.root() / "shortcut");
     start({{"HOME", at("home")}});
-    const std::uint16_t port = server_->port();
-    (void)port;
-
     struct Found {
         std::string query;
         std::string current;
@@ -190,7 +188,9 @@ TEST_F(Browse, PathIsCanonicalisedOrRefused) {
         SCOPED_TRACE(c.query);
         const Listing listing = parse_listing(browse(c.query));
         EXPECT_EQ(listing.current, c.current);
-        if (c.current == "/") EXPECT_EQ(listing.parent, std::nullopt);
+        if (c.current == "/") {
+            EXPECT_EQ(listing.parent, std::nullopt);
+        }
     }
 
     const auto file = browse("path=pics/photo.jpg");

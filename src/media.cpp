@@ -1,0 +1,141 @@
+#include "media.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "api_response.hpp"
+#include "app.hpp"
+#include "blocking.hpp"
+#include "http/decode.hpp"
+#include "mime_types.hpp"
+#include "os_error.hpp"
+#include "path_containment.hpp"
+
+namespace glimmerdeck {
+
+namespace {
+
+namespace fs = std::filesystem;
+using http::Response;
+using http::Status;
+using Field = http::beast_http::field;
+
+struct OpenFile {
+    http::UniqueFd fd;
+    std::uint64_t size = 0;
+};
+
+// The canonical path of the item, once it is known to exist inside the session's folder.
+boost::asio::awaitable<std::variant<fs::path, Response>> locate_item(AppState& state, const http::MediaParams& params) {
+    auto sessions = co_await state.sessions.read();
+    const ScanData* session = sessions.find(params.scan_id);
+    if (!session) co_return api_error_response(Status::not_found, "Scan session not found or expired");
+    if (params.item_id >= session->items.size()) co_return api_error_response(Status::not_found, "Item ID not found");
+
+    // The read lock is a suspended coroutine, not a blocked thread, so holding it across the
+    // wait for the pool holds up no I/O thread; a writer simply queues behind us.
+    const fs::path& item_path = session->items[params.item_id].path;
+    std::optional<fs::path> canonical;
+    try {
+        canonical = co_await run_blocking([&item_path]() -> std::optional<fs::path> {
+            std::error_code error;
+            fs::path resolved = fs::canonical(item_path, error);
+            if (error) return std::nullopt;
+            return resolved;
+        });
+    } catch (...) {
+        canonical.reset();
+    }
+    if (!canonical) co_return api_error_response(Status::not_found, "File no longer exists on disk");
+    if (!is_within(*canonical, session->root_path))
+        co_return api_error_response(Status::forbidden, "Access outside scanned directory");
+    co_return std::move(*canonical);
+}
+
+std::variant<OpenFile, Response> open_for_reading(const fs::path& path) {
+    // O_NOFOLLOW: a link swapped in after the containment test is not followed. O_NONBLOCK keeps a
+    // FIFO from hanging the open; it changes nothing for regular files.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return api_error_response(Status::not_found, "Cannot open file: " + os_error_text(errno));
+    OpenFile file{http::UniqueFd(fd), 0};
+    struct stat metadata {};
+    if (::fstat(fd, &metadata) != 0)
+        return api_error_response(Status::internal_server_error, "Failed to read metadata: " + os_error_text(errno));
+    // A folder or device put in the file's place has no length worth streaming.
+    if (!S_ISREG(metadata.st_mode))
+        return api_error_response(Status::not_found,
+                                  "Cannot open file: " + os_error_text(S_ISDIR(metadata.st_mode) ? EISDIR : ENXIO));
+    file.size = static_cast<std::uint64_t>(metadata.st_size);
+    return file;
+}
+
+// A Range value with control or non-ASCII bytes is ignored rather than refused.
+bool is_visible_ascii(std::string_view value) {
+    for (char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 32 || byte > 126) && byte != '\t') return false;
+    }
+    return true;
+}
+
+Response range_refused(std::uint64_t size) {
+    Response response = http::empty_response(Status::range_not_satisfiable);
+    response.headers.insert(Field::content_range, "bytes */" + std::to_string(size));
+    return response;
+}
+
+Response file_response(OpenFile file, std::string_view content_type, std::optional<ByteRange> range, bool head) {
+    const std::uint64_t first = range ? range->first : 0;
+    const std::uint64_t length = range ? range->last - range->first + 1 : file.size;
+    Response response{range ? Status::partial_content : Status::ok, {}, {}};
+    response.headers.insert(Field::content_type, content_type);
+    response.headers.insert(Field::content_length, std::to_string(length));
+    if (range)
+        response.headers.insert(Field::content_range, "bytes " + std::to_string(range->first) + "-" +
+                                                          std::to_string(range->last) + "/" + std::to_string(file.size));
+    response.headers.insert(Field::accept_ranges, "bytes");
+    // HEAD closes the file right here; GET hands it to the server, which sends it with sendfile.
+    if (!head) response.body = http::FileBody{std::move(file.fd), first, length};
+    return response;
+}
+
+Response answer_with_file(OpenFile file, const fs::path& path, const http::Request& request) {
+    const std::string_view content_type = mime_type_for_path(path.native());
+    const auto range_header = request.header.find(Field::range);
+    if (range_header == request.header.end() || !is_visible_ascii(range_header->value()))
+        return file_response(std::move(file), content_type, std::nullopt, request.is_head());
+    if (file.size == 0) return range_refused(0);
+    const auto range = parse_byte_range(range_header->value(), file.size);
+    if (!range) return range_refused(file.size);
+    return file_response(std::move(file), content_type, range, request.is_head());
+}
+
+}  // namespace
+
+boost::asio::awaitable<Response> stream_media_handler(std::shared_ptr<AppState> state, http::Request& request) {
+    auto decoded = http::decode_media_params(request.params.at(0), request.params.at(1));
+    if (auto* refusal = std::get_if<Response>(&decoded)) co_return std::move(*refusal);
+    const auto& params = std::get<http::MediaParams>(decoded);
+
+    auto located = co_await locate_item(*state, params);
+    if (auto* refusal = std::get_if<Response>(&located)) co_return std::move(*refusal);
+    const fs::path path = std::move(std::get<fs::path>(located));
+
+    std::optional<std::variant<OpenFile, Response>> opened;
+    try {
+        opened = co_await run_blocking([&path] { return open_for_reading(path); });
+    } catch (...) {
+        opened.reset();
+    }
+    if (!opened) co_return api_error_response(Status::not_found, "Cannot open file: background task failed");
+    if (auto* refusal = std::get_if<Response>(&*opened)) co_return std::move(*refusal);
+    co_return answer_with_file(std::get<OpenFile>(std::move(*opened)), path, request);
+}
+
+}  // namespace glimmerdeck
