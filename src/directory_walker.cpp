@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -18,8 +19,9 @@ namespace glimmerdeck {
 
 namespace {
 
-// Folders deeper than this are closed once listed and their subfolders opened by full path,
-// so that a very deep tree cannot exhaust the process's file descriptors.
+// Folders deeper than this are closed once listed and their subfolders opened by relative
+// path from the deepest folder still open, so that a very deep tree cannot exhaust the
+// process's file descriptors.
 constexpr std::size_t max_open_folders = 64;
 
 constexpr int folder_open_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
@@ -76,6 +78,7 @@ private:
     struct Level {
         DIR* dir;                    // null once closed early
         std::size_t parent_length;   // folder_ length to restore when the level is done
+        std::size_t own_length;      // folder_ length while inside this folder
         std::size_t first_subfolder;
         std::size_t next_subfolder;
         std::size_t end_subfolder;
@@ -93,7 +96,7 @@ private:
         folder_.append(subfolder_names_, sub.offset, sub.length).push_back('/');
         const int fd = level.dir != nullptr
                            ? ::openat(::dirfd(level.dir), subfolder_names_.c_str() + sub.offset, folder_open_flags)
-                           : ::open(full_path(folder_).c_str(), folder_open_flags);
+                           : open_from_deepest_open_folder();
         if (fd < 0) {
             const int error = errno;
             report_io_error(full_path(folder_), error);
@@ -101,6 +104,14 @@ private:
             return;
         }
         enter(fd, std::string_view(subfolder_names_).substr(sub.offset, sub.length), parent_length);
+    }
+
+    // Opens the folder named by folder_ when its parent was closed early.
+    int open_from_deepest_open_folder() const {
+        const auto open = std::find_if(levels_.rbegin(), levels_.rend(), [](const Level& l) { return l.dir != nullptr; });
+        std::string relative = open == levels_.rend() ? full_path(folder_) : folder_.substr(open->own_length);
+        if (relative.back() == '/') relative.pop_back();  // a trailing "/" would follow a link
+        return ::openat(open == levels_.rend() ? AT_FDCWD : ::dirfd(open->dir), relative.c_str(), folder_open_flags);
     }
 
     void enter(int fd, std::string_view name, std::size_t parent_length) {
@@ -113,7 +124,7 @@ private:
             return;
         }
         const std::size_t first = subfolders_.size();
-        levels_.push_back({dir, parent_length, first, first, first, subfolder_names_.size()});
+        levels_.push_back({dir, parent_length, folder_.size(), first, first, first, subfolder_names_.size()});
         visitor_.folder_opened(name);
         list(dir);
         Level& level = levels_.back();

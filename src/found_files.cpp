@@ -5,6 +5,7 @@
 
 #include "path_text.hpp"
 #include "scanner.hpp"
+#include "side_by_side.hpp"
 
 namespace glimmerdeck {
 
@@ -25,6 +26,9 @@ bool is_ascii(std::string_view text) {
 }
 
 bool is_utf8(std::string_view text) { return is_ascii(text) || is_valid_utf8(text); }
+
+// Below this many files a helper thread costs more than it saves.
+constexpr std::size_t sorts_worth_a_thread = 4096;
 
 std::uint32_t narrow(std::size_t value) { return static_cast<std::uint32_t>(value); }
 
@@ -150,10 +154,19 @@ std::vector<std::uint32_t> FoundFiles::tree_order() const {
         for (std::size_t k = 1; k < folder_count; ++k) children[next[folders_[k].parent]++] = narrow(k);
     }
 
-    for (std::size_t f = 0; f < folder_count; ++f) {
-        std::sort(files_by_folder.begin() + file_start[f], files_by_folder.begin() + file_start[f + 1], by_file_name);
-        std::sort(children.begin() + child_start[f], children.begin() + child_start[f + 1], by_folder_name);
-    }
+    const auto sort_folders = [&](std::size_t first, std::size_t end) {
+        for (std::size_t f = first; f < end; ++f) {
+            std::sort(files_by_folder.begin() + file_start[f], files_by_folder.begin() + file_start[f + 1],
+                      by_file_name);
+            std::sort(children.begin() + child_start[f], children.begin() + child_start[f + 1], by_folder_name);
+        }
+    };
+    // Two halves with about as many files each; they touch disjoint parts of both lists.
+    const auto middle = static_cast<std::size_t>(
+        std::lower_bound(file_start.begin(), file_start.end(), narrow(files_.size() / 2)) - file_start.begin());
+    const std::size_t split = std::min(middle, folder_count);
+    run_side_by_side(files_.size() >= sorts_worth_a_thread, [&] { sort_folders(0, split); },
+                     [&] { sort_folders(split, folder_count); });
 
     struct Cursor {
         std::uint32_t folder;

@@ -2,20 +2,20 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include "directory_walker.hpp"
 #include "found_files.hpp"
 #include "os_error.hpp"
-#include "path_text.hpp"
+#include "side_by_side.hpp"
 
 namespace glimmerdeck {
 
@@ -39,6 +39,9 @@ constexpr std::array<MediaExtension, 8> media_extensions{{
 
 constexpr std::size_t longest_media_extension = 4;
 
+// Below this many items a helper thread costs more than it saves.
+constexpr std::size_t items_worth_a_thread = 4096;
+
 char fold_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string folded(std::string_view text) {
@@ -58,26 +61,26 @@ std::string joined(const std::string& root, std::string_view relative) {
 
 std::vector<ScannedItem> build_items(const std::string& root, const FoundFiles& found_files,
                                      const std::vector<std::uint32_t>& order) {
-    std::vector<ScannedItem> items(order.size());
-    for (std::size_t id = 0; id < order.size(); ++id) {
-        const FoundFile& found = found_files.files()[order[id]];
+    std::vector<ScannedItem> items;
+    items.reserve(order.size());
+    for (const std::uint32_t index : order) {
+        const FoundFile& found = found_files.files()[index];
         const auto text = found_files.text_relative(found);
-        ScannedItem& item = items[id];
-        item.id = id;
-        item.path = joined(root, found_files.native_relative(found));
-        item.name = text.substr(text.size() - found.name_length);
-        item.relative_path = text;
-        item.kind = found.kind;
-        item.extension = folded(text.substr(text.size() - found.extension_length));
+        items.push_back({items.size(), joined(root, found_files.native_relative(found)),
+                         std::string(text.substr(text.size() - found.name_length)), std::string(text), found.kind,
+                         folded(text.substr(text.size() - found.extension_length))});
     }
     return items;
 }
 
-std::vector<MediaItem> media_items(const std::vector<ScannedItem>& items) {
-    std::vector<MediaItem> media(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const ScannedItem& item = items[i];
-        media[i] = {item.id, item.name, item.relative_path, item.kind, item.extension};
+std::vector<MediaItem> media_items(const FoundFiles& found_files, const std::vector<std::uint32_t>& order) {
+    std::vector<MediaItem> media;
+    media.reserve(order.size());
+    for (const std::uint32_t index : order) {
+        const FoundFile& found = found_files.files()[index];
+        const auto text = found_files.text_relative(found);
+        media.push_back({media.size(), std::string(text.substr(text.size() - found.name_length)), std::string(text),
+                         found.kind, folded(text.substr(text.size() - found.extension_length))});
     }
     return media;
 }
@@ -124,9 +127,12 @@ std::variant<ScanResult, ScanError> scan_directory(std::string_view root, bool r
 
     ScanResult result;
     result.data.scan_id = std::move(scan_id);
-    result.data.items = build_items(root_path, found_files, found_files.natural_order());
     result.data.root_path = root_path;
-    result.items = media_items(result.data.items);
+    const auto order = found_files.natural_order();
+    // The session's records and the browser's list are built from the same rows, at once.
+    run_side_by_side(order.size() >= items_worth_a_thread,
+                     [&] { result.data.items = build_items(root_path, found_files, order); },
+                     [&] { result.items = media_items(found_files, order); });
     result.warnings = std::move(found_files.warnings());
     return result;
 }

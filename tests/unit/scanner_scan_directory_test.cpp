@@ -185,6 +185,22 @@ TEST(ScanDirectory, RecursiveOrderEqualsSortingTheWholeRelativePaths) {
     EXPECT_EQ(relative_paths(result), files);
 }
 
+// Enough files for the scan to split its sorting and building between two threads.
+TEST(ScanDirectory, LargeScansKeepTheirRecordsInStep) {
+    TempTree tree;
+    std::mt19937 random(11);
+    std::vector<std::string> files;
+    for (int i = 0; i < 5000; ++i)
+        files.push_back("album " + std::to_string(i % 37) + "/IMG_" + std::to_string(random() % 100000) + "_" +
+                        std::to_string(i) + (i % 3 ? ".jpg" : ".mp4"));
+    tree.files(files);
+
+    std::sort(files.begin(), files.end(), [](const auto& x, const auto& y) { return natural_cmp(x, y) < 0; });
+    const ScanResult result = scan_ok(tree.root(), true);
+    expect_consistent(result);
+    EXPECT_EQ(relative_paths(result), files);
+}
+
 TEST(ScanDirectory, EmptyFolderGivesNoItemsAndNoWarnings) {
     TempTree tree;
     for (const bool recursive : {false, true}) {
