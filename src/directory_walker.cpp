@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
-#include <cstring>
-#include <utility>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "os_error.hpp"
@@ -25,6 +25,10 @@ namespace {
 constexpr std::size_t max_open_folders = 64;
 
 constexpr int folder_open_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+struct FolderCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
 
 bool is_hidden(std::string_view name) { return !name.empty() && name.front() == '.'; }
 
@@ -193,19 +197,15 @@ private:
 void walk_tree(const std::string& root, WalkVisitor& visitor) { TreeWalk(root, visitor).run(); }
 
 std::error_code list_folder(const std::string& root, WalkVisitor& visitor) {
-    DIR* dir = ::opendir(root.c_str());
+    const std::unique_ptr<DIR, FolderCloser> dir(::opendir(root.c_str()));
     if (dir == nullptr) return {errno, std::system_category()};
-    const int fd = ::dirfd(dir);
+    const int fd = ::dirfd(dir.get());
     visitor.folder_opened({});
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (entry == nullptr) break;  // a failing listing ends quietly
+    while (const dirent* entry = ::readdir(dir.get())) {  // a failing listing ends quietly
         const std::string_view name(entry->d_name);
         if (is_hidden(name)) continue;
         if (entry_type(fd, *entry) == DT_REG) visitor.file({}, name);
     }
-    ::closedir(dir);
     visitor.folder_done();
     return {};
 }
