@@ -14,12 +14,10 @@ case "$profile" in
   *) echo "usage: $0 build|run|test|bench" >&2; exit 2 ;;
 esac
 
-# The web app's tooling wants Node.js 20 or newer; Debian's own package is used only when
+# The web app's tooling wants Node.js 20.19 or newer; Debian's own package is used only when
 # the machine has no node at all.
-node_major=$(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0)
-if [ "$node_major" -lt 20 ]; then
-  packages+=(nodejs npm)
-fi
+node_ok() { node -e 'const [a, b] = process.versions.node.split(".").map(Number); process.exit(a > 20 || (a === 20 && b >= 19) ? 0 : 1)' 2>/dev/null; }
+command -v node >/dev/null || packages+=(nodejs npm)
 
 missing=()
 for package in "${packages[@]}"; do
@@ -34,7 +32,4 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-node_major=$(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0)
-if [ "$node_major" -lt 20 ]; then
-  echo "warning: Node.js $node_major is older than 20; the web app build may fail" >&2
-fi
+node_ok || echo "warning: the web app build needs Node.js 20.19 or newer; found $(node --version 2>/dev/null || echo none)" >&2

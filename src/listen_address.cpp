@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <sstream>
 
 namespace glimmerdeck {
 
@@ -38,9 +39,9 @@ std::optional<boost::asio::ip::tcp::endpoint> parse_socket_address(std::string_v
 }
 
 std::string socket_address_text(const boost::asio::ip::tcp::endpoint& endpoint) {
-    const auto& address = endpoint.address();
-    const std::string host = address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
-    return host + ":" + std::to_string(endpoint.port());
+    std::ostringstream text;
+    text << endpoint;  // IPv6 addresses come in brackets
+    return text.str();
 }
 
 std::string server_url(const boost::asio::ip::tcp::endpoint& endpoint) { return "http://" + socket_address_text(endpoint); }

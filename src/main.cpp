@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,7 +89,14 @@ asio::awaitable<int> start(asio::io_context& context, Cli cli) {
 }
 
 int run(int argc, char** argv) {
-    asio::io_context context;
+    std::optional<asio::io_context> runtime;
+    try {
+        runtime.emplace();
+    } catch (const std::exception& error) {
+        std::cerr << "Failed building the Runtime: " << error.what() << std::endl;
+        std::abort();
+    }
+    asio::io_context& context = *runtime;
     init_logging();
     auto parsed = parse_cli(argc, argv);
     if (auto* status = std::get_if<int>(&parsed)) return *status;

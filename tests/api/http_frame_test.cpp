@@ -167,3 +167,18 @@ TEST_F(HttpFrame, HostGuardSurvivesHostileHeaders) {
 }
 
 }  // namespace
+
+namespace {
+
+// A client that opens a connection and sends half a request head must not hold it forever.
+TEST(HttpLimits, StalledRequestHeadIsDropped) {
+    auto server = ServerProcess::start();
+    HttpConnection connection(server->port());
+    connection.send("GET /api/scan/initial HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(connection.closed_by_server(std::chrono::seconds(25)));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(25));
+    EXPECT_EQ(send_request(server->port(), "GET", "/api/scan/initial").status, 404u);
+}
+
+}  // namespace
