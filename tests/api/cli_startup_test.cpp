@@ -115,7 +115,7 @@ TEST(StartUp, WarnsWhenReachableFromTheNetwork) {
     options.args = {"--host", "0.0.0.0"};
     auto server = ServerProcess::start(options);
     EXPECT_THAT(server->out(), HasSubstr(" Glimmerdeck is running at: http://0.0.0.0:"));
-    EXPECT_THAT(server->err(), HasSubstr("reachable from the network"));
+    EXPECT_THAT(server->wait_err("reachable from the network"), HasSubstr("reachable from the network"));
 }
 
 TEST(StartUp, InitialFolderIsAnnouncedAsTyped) {
@@ -134,15 +134,9 @@ TEST(StartUp, MissingInitialFolderWarnsAndServes) {
     LaunchOptions options;
     options.args = {"--dir", "/no/such/folder"};
     auto server = ServerProcess::start(options);
-    EXPECT_EQ(server->err(),
+    EXPECT_EQ(server->wait_err("\n"),
               "Warning: Failed to scan initial directory '/no/such/folder': No such file or directory (os error 2)\n");
     EXPECT_EQ(send_request(server->port(), "GET", "/api/scan/initial").status, 404u);
-}
-
-std::string wait_for(const ServerProcess& server, const std::string& text) {
-    for (int i = 0; i < 300 && server.out().find(text) == std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return server.out();
 }
 
 TEST(Logging, RequestEventsFollowTheFilterAndColourSetting) {
@@ -158,7 +152,7 @@ TEST(Logging, RequestEventsFollowTheFilterAndColourSetting) {
         options.env = {{"GLIMMERDECK_LOG", "glimmerdeck=debug"}, {"NO_COLOR", c.no_color}};
         auto server = ServerProcess::start(options);
         send_request(server->port(), "GET", "/api/scan/initial");
-        const std::string out = wait_for(*server, "finished processing request");
+        const std::string out = server->wait_out("finished processing request");
         EXPECT_THAT(out, HasSubstr("started processing request"));
         EXPECT_EQ(out.find('\x1b') != std::string::npos, c.coloured) << out;
         if (!c.coloured) {
@@ -208,7 +202,7 @@ TEST(BrowserOpener, NoOpenStartsNothingAndFailureIsOnlyADebugEvent) {
     options.add_no_open = false;
     options.env = {{"PATH", (tree.root() / "empty").string()}, {"GLIMMERDECK_LOG", "glimmerdeck=debug"}, {"NO_COLOR", "1"}};
     auto server = ServerProcess::start(options);
-    EXPECT_THAT(wait_for(*server, "Could not auto-open browser: "),
+    EXPECT_THAT(server->wait_out("Could not auto-open browser: "),
                 HasSubstr("DEBUG glimmerdeck: Could not auto-open browser: No such file or directory (os error 2)"));
 }
 

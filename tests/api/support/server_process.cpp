@@ -139,6 +139,27 @@ std::string ServerProcess::err() const {
     return output_->err;
 }
 
+static std::string wait_for_text(const ServerProcess::Output& output, const std::string ServerProcess::Output::*field,
+                                 std::string_view text, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        {
+            std::lock_guard lock(output.mutex);
+            const std::string& stream = output.*field;
+            if (stream.find(text) != std::string::npos || std::chrono::steady_clock::now() > deadline) return stream;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+std::string ServerProcess::wait_out(std::string_view text, std::chrono::milliseconds timeout) const {
+    return wait_for_text(*output_, &Output::out, text, timeout);
+}
+
+std::string ServerProcess::wait_err(std::string_view text, std::chrono::milliseconds timeout) const {
+    return wait_for_text(*output_, &Output::err, text, timeout);
+}
+
 ExitResult run_to_exit(LaunchOptions options, std::chrono::seconds timeout) {
     auto output = std::make_shared<ServerProcess::Output>();
     const pid_t pid = launch(options, options.add_port ? free_port() : 0, output);

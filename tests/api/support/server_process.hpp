@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace test_support {
@@ -38,6 +39,9 @@ public:
     pid_t pid() const { return pid_; }
     std::string out() const;
     std::string err() const;
+    // What the stream holds once `text` appears in it, or after `timeout` without it.
+    std::string wait_out(std::string_view text, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+    std::string wait_err(std::string_view text, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
 
     struct Output;  // what the process printed so far
 
