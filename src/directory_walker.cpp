@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "os_error.hpp"
@@ -60,16 +62,37 @@ public:
             if (level.dir != nullptr) ::closedir(level.dir);
     }
 
-    void run() {
-        if (is_hidden(last_component(root_))) return;
-        const int fd = ::open(root_.c_str(), folder_open_flags);
-        if (fd < 0) {
-            const int error = errno;
-            report_io_error(full_path(""), error);
-            return;
-        }
-        enter(fd, {}, 0);
+    // Walks the folder open as `fd`, named `name`, whose path relative to the root is
+    // `folder` ("/" at its end), and everything below it.
+    void walk_from(int fd, std::string_view name, std::string_view folder) {
+        folder_.assign(folder);
+        enter(fd, name, 0);
         while (!levels_.empty()) step();
+    }
+
+    // Lists the root alone, as a folder of its own, and hands back its subfolders' names.
+    std::vector<std::string> list_root(DIR* dir) {
+        folder_.clear();
+        visitor_.folder_opened({});
+        list(dir);
+        visitor_.folder_done();
+        std::vector<std::string> names;
+        names.reserve(subfolders_.size());
+        for (const Subfolder& sub : subfolders_) names.emplace_back(subfolder_names_, sub.offset, sub.length);
+        return names;
+    }
+
+    void report_io_error(const std::string& path, int error) {
+        visitor_.error("IO error for operation on " + path_to_text(path) + ": " + os_error_text(error));
+    }
+
+    // The absolute native path of a path relative to the root (a trailing "/" is dropped).
+    std::string full_path(std::string_view relative) const {
+        if (!relative.empty() && relative.back() == '/') relative.remove_suffix(1);
+        std::string path = root_;
+        if (relative.empty()) return path;
+        if (path.back() != '/') path.push_back('/');
+        return path.append(relative);
     }
 
 private:
@@ -171,19 +194,6 @@ private:
         if (errno != 0) visitor_.error(os_error_text(errno));
     }
 
-    // The absolute native path of a path relative to the root (a trailing "/" is dropped).
-    std::string full_path(std::string_view relative) const {
-        if (!relative.empty() && relative.back() == '/') relative.remove_suffix(1);
-        std::string path = root_;
-        if (relative.empty()) return path;
-        if (path.back() != '/') path.push_back('/');
-        return path.append(relative);
-    }
-
-    void report_io_error(const std::string& path, int error) {
-        visitor_.error("IO error for operation on " + path_to_text(path) + ": " + os_error_text(error));
-    }
-
     const std::string& root_;
     WalkVisitor& visitor_;
     std::string folder_;
@@ -194,7 +204,37 @@ private:
 
 }  // namespace
 
-void walk_tree(const std::string& root, WalkVisitor& visitor) { TreeWalk(root, visitor).run(); }
+void WalkRoot::CloseFolder::operator()(DIR* dir) const { ::closedir(dir); }
+
+WalkRoot::WalkRoot(std::string root, DIR* listing, std::vector<std::string> subfolders)
+    : root_(std::move(root)), listing_(listing), subfolders_(std::move(subfolders)) {}
+
+void WalkRoot::walk_subfolder(std::size_t index, WalkVisitor& visitor) const {
+    const std::string& name = subfolders_[index];
+    TreeWalk walk(root_, visitor);
+    const int fd = ::openat(::dirfd(listing_.get()), name.c_str(), folder_open_flags);
+    if (fd < 0) {
+        const int error = errno;
+        walk.report_io_error(walk.full_path(name), error);
+        return;
+    }
+    walk.walk_from(fd, name, name + "/");
+}
+
+std::optional<WalkRoot> list_walk_root(const std::string& root, WalkVisitor& visitor) {
+    if (is_hidden(last_component(root))) return std::nullopt;
+    TreeWalk walk(root, visitor);
+    const int fd = ::open(root.c_str(), folder_open_flags);
+    std::unique_ptr<DIR, FolderCloser> dir(fd < 0 ? nullptr : ::fdopendir(fd));
+    if (dir == nullptr) {
+        const int error = errno;
+        if (fd >= 0) ::close(fd);
+        walk.report_io_error(root, error);
+        return std::nullopt;
+    }
+    auto subfolders = walk.list_root(dir.get());
+    return WalkRoot(root, dir.release(), std::move(subfolders));
+}
 
 std::error_code list_folder(const std::string& root, WalkVisitor& visitor) {
     const std::unique_ptr<DIR, FolderCloser> dir(::opendir(root.c_str()));

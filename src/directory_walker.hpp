@@ -3,9 +3,15 @@
 // status call per file), subfolders are opened relative to their parent, links are never
 // followed, and names beginning with "." are neither reported nor entered.
 
+#include <dirent.h>
+
+#include <cstddef>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace glimmerdeck {
 
@@ -26,9 +32,33 @@ protected:
     ~WalkVisitor() = default;
 };
 
-// Walks `root` (canonical, absolute) and all its subfolders, depth first. A root whose own
-// name begins with "." yields nothing.
-void walk_tree(const std::string& root, WalkVisitor& visitor);
+// The root of a recursive walk, once its own listing is done. Its subfolders are walked
+// one by one, each with everything below it, depth first; different subfolders may be walked
+// on different threads at the same time, each into its own visitor.
+class WalkRoot {
+public:
+    WalkRoot(std::string root, DIR* listing, std::vector<std::string> subfolders);
+
+    // The root's subfolders in the order the listing gave them.
+    const std::vector<std::string>& subfolders() const { return subfolders_; }
+    // Walks subfolder `index`; the visitor sees it as a folder of its own, and paths relative
+    // to the root.
+    void walk_subfolder(std::size_t index, WalkVisitor& visitor) const;
+
+private:
+    std::string root_;
+    struct CloseFolder {
+        void operator()(DIR* dir) const;
+    };
+
+    std::unique_ptr<DIR, CloseFolder> listing_;
+    std::vector<std::string> subfolders_;
+};
+
+// Lists `root` (canonical, absolute) itself: its files and problems go to the visitor, inside
+// one folder_opened/folder_done pair. Nothing when the root's own name begins with "." or it
+// cannot be opened (which the visitor is told).
+std::optional<WalkRoot> list_walk_root(const std::string& root, WalkVisitor& visitor);
 
 // Lists the regular files directly inside `root`. Entries that cannot be read are skipped
 // silently and `visitor.error` is never called; only a listing that cannot be opened fails.

@@ -84,6 +84,30 @@ void FoundFiles::file(std::string_view folder, std::string_view name) {
     files_.push_back(found);
 }
 
+void FoundFiles::adopt(FoundFiles&& part) {
+    if (folders_.empty()) {
+        folder_opened({});
+        folder_done();
+    }
+    const std::size_t buffer_base = buffer_.size();
+    const auto folder_base = narrow(folders_.size());
+    buffer_.append(part.buffer_);
+    for (std::size_t k = 0; k < part.folders_.size(); ++k) {
+        Folder folder = part.folders_[k];
+        folder.parent = k == 0 ? 0 : folder.parent + folder_base;
+        folder.name_offset += buffer_base;
+        folders_.push_back(folder);
+    }
+    for (FoundFile found : part.files_) {
+        found.native_offset += buffer_base;
+        found.text_offset += buffer_base;
+        found.folder += folder_base;
+        files_.push_back(found);
+    }
+    for (auto& warning : part.warnings_) warnings_.push_back(std::move(warning));
+    all_utf8_ = all_utf8_ && part.all_utf8_;
+}
+
 void FoundFiles::error(std::string description) { warnings_.push_back("Error reading path: " + description); }
 
 std::string_view FoundFiles::native_relative(const FoundFile& found) const {

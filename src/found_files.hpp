@@ -31,6 +31,10 @@ public:
     void file(std::string_view folder, std::string_view name) override;
     void error(std::string description) override;
 
+    // Takes over everything `part` found, as if met now, its first folder becoming a subfolder
+    // of the first folder here.
+    void adopt(FoundFiles&& part);
+
     const std::vector<FoundFile>& files() const { return files_; }
     std::vector<std::string>& warnings() { return warnings_; }
     std::string_view native_relative(const FoundFile& found) const;

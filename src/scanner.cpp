@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -83,6 +85,22 @@ std::vector<MediaItem> media_items(const FoundFiles& found_files, const std::vec
                          found.kind, folded(text.substr(text.size() - found.extension_length))});
     }
     return media;
+}
+
+// Walks the whole tree. The root's subfolders are shared out between two threads, one at a
+// time, and what each found is taken over in the root's listing order, which gives the same
+// files and warnings in the same order as one walk.
+void walk_tree(const std::string& root, FoundFiles& found_files) {
+    const auto walk_root = list_walk_root(root, found_files);
+    if (!walk_root) return;
+    const auto& subfolders = walk_root->subfolders();
+    std::vector<FoundFiles> parts(subfolders.size());
+    std::atomic<std::size_t> next{0};
+    const auto walk_subfolders = [&] {
+        for (std::size_t i; (i = next++) < parts.size();) walk_root->walk_subfolder(i, parts[i]);
+    };
+    run_side_by_side(parts.size() >= 2, walk_subfolders, walk_subfolders);
+    for (auto& part : parts) found_files.adopt(std::move(part));
 }
 
 ScanError os_failure(int error) { return {os_error_text(error)}; }

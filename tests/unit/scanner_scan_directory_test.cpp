@@ -35,7 +35,8 @@ public:
     TempTree& operator=(const TempTree&) = delete;
     ~TempTree() {
         std::error_code ignored;
-        for (const auto& locked : locked_) fs::permissions(locked, fs::perms(0755), ignored);
+        for (auto locked = locked_.rbegin(); locked != locked_.rend(); ++locked)
+            fs::permissions(*locked, fs::perms(0755), ignored);
         fs::remove_all(root_, ignored);
     }
 
@@ -324,29 +325,32 @@ TEST(ScanDirectory, RepeatedScansGiveEqualLists) {
     EXPECT_EQ(relative_paths(first), (std::vector<std::string>{"a.png", "b/1.gif", "b/2.jpg", "b/10.jpg", "c.mp4"}));
 }
 
-// Runs the scans without root's power to read any folder: in a child process that has become
-// "nobody". The child writes one line per finding into a pipe.
-std::string scan_as_nobody(const fs::path& root) {
+std::string report_of_scans(const fs::path& root) {
+    std::string report;
+    for (const bool recursive : {true, false}) {
+        const auto outcome = scan_directory(root.native(), recursive, "x");
+        if (const auto* error = std::get_if<ScanError>(&outcome)) {
+            report += "error: " + error->message + "\n";
+            continue;
+        }
+        const auto& result = std::get<ScanResult>(outcome);
+        for (const auto& item : result.data.items) report += "item: " + item.relative_path + "\n";
+        for (const auto& warning : result.warnings) report += "warning: " + warning + "\n";
+    }
+    return report;
+}
+
+// Runs the scans without the power to read every folder. As root (which ignores permissions)
+// that means a child process that has become "nobody" and reports through a pipe.
+std::string scan_without_privileges(const fs::path& root) {
+    if (::geteuid() != 0) return report_of_scans(root);
     int channel[2];
     if (::pipe(channel) != 0) return "pipe failed";
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(channel[0]);
-        std::string report;
-        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
-            report = "cannot drop privileges";
-        } else {
-            for (const bool recursive : {true, false}) {
-                const auto outcome = scan_directory(root.native(), recursive, "x");
-                if (const auto* error = std::get_if<ScanError>(&outcome)) {
-                    report += "error: " + error->message + "\n";
-                    continue;
-                }
-                const auto& result = std::get<ScanResult>(outcome);
-                for (const auto& item : result.data.items) report += "item: " + item.relative_path + "\n";
-                for (const auto& warning : result.warnings) report += "warning: " + warning + "\n";
-            }
-        }
+        const bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+        const std::string report = dropped ? report_of_scans(root) : "cannot drop privileges";
         const char* data = report.data();
         for (std::size_t left = report.size(); left > 0;) {
             const ssize_t written = ::write(channel[1], data, left);
@@ -366,24 +370,30 @@ std::string scan_as_nobody(const fs::path& root) {
     return report;
 }
 
-TEST(ScanDirectory, UnreadableFoldersBecomeWarningsInARecursiveScan) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the scans as the user nobody";
+TEST(ScanDirectory, UnreadableFoldersBecomeWarningsInWalkOrder) {
     TempTree tree;
-    tree.files({"ok.jpg", "locked/inside.jpg", "z/after.jpg"});
-    tree.lock("locked");
-    const std::string locked_warning = "warning: Error reading path: IO error for operation on " +
-                                       (tree.root() / "locked").native() + ": Permission denied (os error 13)\n";
-    std::string report = scan_as_nobody(tree.root());
+    tree.files({"ok.jpg", "locked/inside.jpg", "z/after.jpg", "a/b/c.jpg", "a/b/shut/x.jpg", "m/n.jpg"});
+    const std::vector<std::string> locked = {"locked", "a/b/shut", "m"};
+    for (const auto& folder : locked) tree.lock(folder);
+    // One walk meets the warnings in the order the root lists the folders that hold them.
+    std::string warnings;
+    for (const auto& entry : fs::directory_iterator(tree.root())) {
+        const std::string top = entry.path().filename().native();
+        for (const auto& folder : locked)
+            if (folder == top || folder.starts_with(top + "/"))
+                warnings += "warning: Error reading path: IO error for operation on " + (tree.root() / folder).native() +
+                            ": Permission denied (os error 13)\n";
+    }
+
+    std::string report = scan_without_privileges(tree.root());
     if (report == "cannot drop privileges") GTEST_SKIP() << "cannot become the user nobody";
-    EXPECT_EQ(report, "item: ok.jpg\nitem: z/after.jpg\n" + locked_warning +
-                          "item: ok.jpg\n");
+    EXPECT_EQ(report, "item: a/b/c.jpg\nitem: ok.jpg\nitem: z/after.jpg\n" + warnings + "item: ok.jpg\n");
 
     // The root itself: a recursive scan succeeds with one warning, a one-level scan fails.
     tree.lock(".");
-    const std::string root_warning = "warning: Error reading path: IO error for operation on " +
-                                     tree.root().native() + ": Permission denied (os error 13)\n";
-    report = scan_as_nobody(tree.root());
-    EXPECT_EQ(report, root_warning + "error: Permission denied (os error 13)\n");
+    report = scan_without_privileges(tree.root());
+    EXPECT_EQ(report, "warning: Error reading path: IO error for operation on " + tree.root().native() +
+                          ": Permission denied (os error 13)\nerror: Permission denied (os error 13)\n");
 }
 
 }  // namespace
