@@ -31,31 +31,19 @@ struct OpenFile {
     std::uint64_t size = 0;
 };
 
-// The canonical path of the item, once it is known to exist inside the session's folder.
-boost::asio::awaitable<std::variant<fs::path, Response>> locate_item(AppState& state, const http::MediaParams& params) {
+struct ItemLocation {
+    fs::path path;
+    fs::path root;
+};
+
+// Copies the item's path and its session's folder. Stored sessions never change, so the copy is
+// as good as the original once the lock is gone, and the lock is held for a lookup only.
+boost::asio::awaitable<std::variant<ItemLocation, Response>> find_item(AppState& state, const http::MediaParams& params) {
     auto sessions = co_await state.sessions.read();
     const ScanData* session = sessions.find(params.scan_id);
     if (!session) co_return api_error_response(Status::not_found, "Scan session not found or expired");
     if (params.item_id >= session->items.size()) co_return api_error_response(Status::not_found, "Item ID not found");
-
-    // The read lock is a suspended coroutine, not a blocked thread, so holding it across the
-    // wait for the pool holds up no I/O thread; a writer simply queues behind us.
-    const fs::path& item_path = session->items[params.item_id].path;
-    std::optional<fs::path> canonical;
-    try {
-        canonical = co_await run_blocking([&item_path]() -> std::optional<fs::path> {
-            std::error_code error;
-            fs::path resolved = fs::canonical(item_path, error);
-            if (error) return std::nullopt;
-            return resolved;
-        });
-    } catch (...) {
-        canonical.reset();
-    }
-    if (!canonical) co_return api_error_response(Status::not_found, "File no longer exists on disk");
-    if (!is_within(*canonical, session->root_path))
-        co_return api_error_response(Status::forbidden, "Access outside scanned directory");
-    co_return std::move(*canonical);
+    co_return ItemLocation{session->items[params.item_id].path, session->root_path};
 }
 
 std::variant<OpenFile, Response> open_for_reading(const fs::path& path) {
@@ -73,6 +61,24 @@ std::variant<OpenFile, Response> open_for_reading(const fs::path& path) {
                                   "Cannot open file: " + os_error_text(S_ISDIR(metadata.st_mode) ? EISDIR : ENXIO));
     file.size = static_cast<std::uint64_t>(metadata.st_size);
     return file;
+}
+
+struct OpenItem {
+    OpenFile file;
+    fs::path canonical;
+};
+
+// Everything that touches the disk, in one trip to the blocking pool: every hand-off between
+// threads costs about as much as the syscalls themselves.
+std::variant<OpenItem, Response> open_item(const ItemLocation& item) {
+    std::error_code error;
+    fs::path canonical = fs::canonical(item.path, error);
+    if (error) return api_error_response(Status::not_found, "File no longer exists on disk");
+    if (!is_within(canonical, item.root))
+        return api_error_response(Status::forbidden, "Access outside scanned directory");
+    auto opened = open_for_reading(canonical);
+    if (auto* refusal = std::get_if<Response>(&opened)) return std::move(*refusal);
+    return OpenItem{std::get<OpenFile>(std::move(opened)), std::move(canonical)};
 }
 
 // A Range value with control or non-ASCII bytes is ignored rather than refused.
@@ -123,19 +129,20 @@ boost::asio::awaitable<Response> stream_media_handler(std::shared_ptr<AppState> 
     if (auto* refusal = std::get_if<Response>(&decoded)) co_return std::move(*refusal);
     const auto& params = std::get<http::MediaParams>(decoded);
 
-    auto located = co_await locate_item(*state, params);
-    if (auto* refusal = std::get_if<Response>(&located)) co_return std::move(*refusal);
-    const fs::path path = std::move(std::get<fs::path>(located));
+    auto found = co_await find_item(*state, params);
+    if (auto* refusal = std::get_if<Response>(&found)) co_return std::move(*refusal);
+    const ItemLocation& item = std::get<ItemLocation>(found);
 
-    std::optional<std::variant<OpenFile, Response>> opened;
+    std::optional<std::variant<OpenItem, Response>> opened;
     try {
-        opened = co_await run_blocking([&path] { return open_for_reading(path); });
+        opened = co_await run_blocking([&item] { return open_item(item); });
     } catch (...) {
-        opened.reset();
+        opened.reset();  // the pool itself failed
     }
     if (!opened) co_return api_error_response(Status::not_found, "Cannot open file: background task failed");
     if (auto* refusal = std::get_if<Response>(&*opened)) co_return std::move(*refusal);
-    co_return answer_with_file(std::get<OpenFile>(std::move(*opened)), path, request);
+    auto& [file, path] = std::get<OpenItem>(*opened);
+    co_return answer_with_file(std::move(file), path, request);
 }
 
 }  // namespace glimmerdeck

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -252,6 +253,22 @@ TEST_F(MediaAfterScan, SessionsOfLaterScansAreServedToo) {
     const std::string scan_id(boost::json::parse(scan.body).as_object().at("scan_id").as_string());
     EXPECT_EQ(get("/api/media/" + scan_id + "/0").body, "second");
     EXPECT_EQ(get("/api/media/initial/0").body, "first");
+}
+
+TEST_F(MediaAfterScan, ClientsLeavingMidDownloadDoNotTakeTheServerDown) {
+    tree_.file("x/pics/big.mp4", std::string(32 * 1024 * 1024, 'v'));
+    start();
+    for (int client = 0; client < 4; ++client) {
+        HttpConnection connection(server_->port());
+        connection.send(request_text("GET", "/api/media/initial/0"));
+        // Leaves with most of the body unread; the server is still writing into a reset socket.
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    HttpResponse response;
+    ASSERT_NO_THROW(response = send_request(server_->port(), "GET", "/api/media/initial/0", {{"Range", "bytes=0-3"}}))
+        << "the server is gone (a write into a reset connection must not end the process)";
+    EXPECT_EQ(response.status, 206u);
+    EXPECT_EQ(response.body, "vvvv");
 }
 
 TEST_F(MediaAfterScan, EveryAnswerLetsGoOfTheSessionLock) {
