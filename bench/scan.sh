@@ -66,16 +66,14 @@ time_scan() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# Memory first, while the server holds no session yet. The first session also pays for
-# memory the allocator keeps for reuse afterwards; the second shows what each further one adds.
+# Memory first, while the server holds no session yet. Every timed scan below stores one
+# more session, so the growth over them shows what further sessions cost on average.
 rss_before=$(rss_kib)
 status=$(post_scan "$workdir/response.json")
 rss_after=$(rss_kib)
 if [[ $status != 200 ]]; then
     fail "POST /api/scan answered $status: $(head -c 300 "$workdir/response.json" 2>/dev/null)"
 fi
-post_scan /dev/null >/dev/null
-rss_second=$(rss_kib)
 # Bytes of the texts an item stores: its absolute path, its name and its relative path.
 read -r items text_bytes < <(python3 - "$workdir/response.json" <<'EOF'
 import json, sys
@@ -98,18 +96,21 @@ for _ in $(seq "$runs"); do
     find_times+=("$(time_find)")
     scan_times+=("$(time_scan)")
 done
+rss_end=$(rss_kib)
 find_us=$(printf '%s\n' "${find_times[@]}" | median)
 scan_us=$(printf '%s\n' "${scan_times[@]}" | median)
 
 awk -v find="$find_us" -v scan="$scan_us" -v runs="$runs" -v items="$items" \
-    -v before="$rss_before" -v after="$rss_after" -v second="$rss_second" -v texts="$text_bytes" 'BEGIN {
+    -v before="$rss_before" -v after="$rss_after" -v end="$rss_end" -v texts="$text_bytes" 'BEGIN {
     printf "tree: %d media items found\n", items
     printf "find ROOT -type f        %8.1f ms (median of %d)\n", find / 1000, runs
     printf "POST /api/scan recursive %8.1f ms (median of %d)\n", scan / 1000, runs
     printf "ratio scan / find        %8.2f (target <= 2.0)\n", scan / find
-    printf "server RSS               %8.1f MiB before, %.1f MiB after one session, %.1f MiB after two\n",
-           before / 1024, after / 1024, second / 1024
+    sessions = runs + 1
+    printf "server RSS               %8.1f MiB before, %.1f MiB after one session, %.1f MiB after %d more\n",
+           before / 1024, after / 1024, end / 1024, sessions
     printf "bytes per item           %8.0f above its path texts, first session (target <= 250)\n",
            ((after - before) * 1024 - texts) / items
-    printf "                         %8.0f for the second session\n", ((second - after) * 1024 - texts) / items
+    printf "                         %8.0f on average over the %d further sessions\n",
+           ((end - after) * 1024 / sessions - texts) / items, sessions
 }'
