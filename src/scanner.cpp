@@ -1,8 +1,9 @@
+// Scans a folder into a session: canonical root, walk, natural order, records.
+
 #include "scanner.hpp"
 
 #include <sys/stat.h>
 
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
@@ -22,24 +23,6 @@
 namespace glimmerdeck {
 
 namespace {
-
-struct MediaExtension {
-    std::string_view text;
-    MediaKind kind;
-};
-
-constexpr std::array<MediaExtension, 8> media_extensions{{
-    {"jpg", MediaKind::image},
-    {"jpeg", MediaKind::image},
-    {"png", MediaKind::image},
-    {"webp", MediaKind::image},
-    {"gif", MediaKind::image},
-    {"avif", MediaKind::image},
-    {"bmp", MediaKind::image},
-    {"mp4", MediaKind::video},
-}};
-
-constexpr std::size_t longest_media_extension = 4;
 
 // Below this many items a helper thread costs more than it saves.
 constexpr std::size_t items_worth_a_thread = 4096;
@@ -61,16 +44,27 @@ std::string joined(const std::string& root, std::string_view relative) {
     return path;
 }
 
+// The texts of one found file: its relative path, the name that ends it and its extension.
+struct ItemTexts {
+    std::string_view relative_path;
+    std::string_view name;
+    std::string_view extension;
+};
+
+ItemTexts texts_of(const FoundFiles& found_files, const FoundFile& found) {
+    const auto text = found_files.text_relative(found);
+    return {text, text.substr(text.size() - found.name_length), text.substr(text.size() - found.extension_length)};
+}
+
 std::vector<ScannedItem> build_items(const std::string& root, const FoundFiles& found_files,
                                      const std::vector<std::uint32_t>& order) {
     std::vector<ScannedItem> items;
     items.reserve(order.size());
     for (const std::uint32_t index : order) {
         const FoundFile& found = found_files.files()[index];
-        const auto text = found_files.text_relative(found);
-        items.push_back({items.size(), joined(root, found_files.native_relative(found)),
-                         std::string(text.substr(text.size() - found.name_length)), std::string(text), found.kind,
-                         folded(text.substr(text.size() - found.extension_length))});
+        const ItemTexts texts = texts_of(found_files, found);
+        items.push_back({items.size(), joined(root, found_files.native_relative(found)), std::string(texts.name),
+                         std::string(texts.relative_path), found.kind, folded(texts.extension)});
     }
     return items;
 }
@@ -80,9 +74,9 @@ std::vector<MediaItem> media_items(const FoundFiles& found_files, const std::vec
     media.reserve(order.size());
     for (const std::uint32_t index : order) {
         const FoundFile& found = found_files.files()[index];
-        const auto text = found_files.text_relative(found);
-        media.push_back({media.size(), std::string(text.substr(text.size() - found.name_length)), std::string(text),
-                         found.kind, folded(text.substr(text.size() - found.extension_length))});
+        const ItemTexts texts = texts_of(found_files, found);
+        media.push_back({media.size(), std::string(texts.name), std::string(texts.relative_path), found.kind,
+                         folded(texts.extension)});
     }
     return media;
 }
@@ -116,16 +110,6 @@ std::variant<std::string, int> canonical_root(std::string_view root) {
 }
 
 }  // namespace
-
-std::optional<MediaKind> classify_extension(std::string_view extension) {
-    if (extension.empty() || extension.size() > longest_media_extension) return std::nullopt;
-    std::array<char, longest_media_extension> buffer{};
-    for (std::size_t i = 0; i < extension.size(); ++i) buffer[i] = fold_ascii(extension[i]);
-    const std::string_view folded_extension(buffer.data(), extension.size());
-    for (const auto& entry : media_extensions)
-        if (entry.text == folded_extension) return entry.kind;
-    return std::nullopt;
-}
 
 std::variant<ScanResult, ScanError> scan_directory(std::string_view root, bool recursive, std::string scan_id) {
     auto canonical = canonical_root(root);
