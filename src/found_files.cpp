@@ -84,11 +84,24 @@ void FoundFiles::file(std::string_view folder, std::string_view name) {
     files_.push_back(found);
 }
 
-void FoundFiles::adopt(FoundFiles&& part) {
+void FoundFiles::adopt(std::vector<FoundFiles>&& parts) {
     if (folders_.empty()) {
         folder_opened({});
         folder_done();
     }
+    std::size_t buffer_size = buffer_.size(), folder_count = folders_.size(), file_count = files_.size();
+    for (const FoundFiles& part : parts) {
+        buffer_size += part.buffer_.size();
+        folder_count += part.folders_.size();
+        file_count += part.files_.size();
+    }
+    buffer_.reserve(buffer_size);
+    folders_.reserve(folder_count);
+    files_.reserve(file_count);
+    for (FoundFiles& part : parts) adopt_one(std::move(part));
+}
+
+void FoundFiles::adopt_one(FoundFiles&& part) {
     const std::size_t buffer_base = buffer_.size();
     const auto folder_base = narrow(folders_.size());
     buffer_.append(part.buffer_);
@@ -106,6 +119,7 @@ void FoundFiles::adopt(FoundFiles&& part) {
     }
     for (auto& warning : part.warnings_) warnings_.push_back(std::move(warning));
     all_utf8_ = all_utf8_ && part.all_utf8_;
+    part = FoundFiles{};  // its memory is not needed any more
 }
 
 void FoundFiles::error(std::string description) { warnings_.push_back("Error reading path: " + description); }

@@ -31,9 +31,9 @@ public:
     void file(std::string_view folder, std::string_view name) override;
     void error(std::string description) override;
 
-    // Takes over everything `part` found, as if met now, its first folder becoming a subfolder
-    // of the first folder here.
-    void adopt(FoundFiles&& part);
+    // Takes over everything the parts found, in their order, as if met now; the first folder
+    // of each part becomes a subfolder of the first folder here.
+    void adopt(std::vector<FoundFiles>&& parts);
 
     const std::vector<FoundFile>& files() const { return files_; }
     std::vector<std::string>& warnings() { return warnings_; }
@@ -55,6 +55,7 @@ private:
     std::string_view file_name(std::uint32_t file) const;
     std::vector<std::uint32_t> flat_order() const;
     std::vector<std::uint32_t> tree_order() const;
+    void adopt_one(FoundFiles&& part);
 
     std::string buffer_;
     std::vector<FoundFile> files_;

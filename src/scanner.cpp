@@ -94,7 +94,7 @@ void walk_tree(const std::string& root, FoundFiles& found_files) {
         for (std::size_t i; (i = next++) < parts.size();) walk_root->walk_subfolder(i, parts[i]);
     };
     run_side_by_side(parts.size() >= 2, walk_subfolders, walk_subfolders);
-    for (auto& part : parts) found_files.adopt(std::move(part));
+    found_files.adopt(std::move(parts));
 }
 
 ScanError os_failure(int error) { return {os_error_text(error)}; }
