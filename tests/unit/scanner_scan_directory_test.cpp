@@ -92,8 +92,8 @@ void expect_consistent(const ScanResult& result) {
         EXPECT_EQ(media.relative_path, item.relative_path);
         EXPECT_EQ(media.kind, item.kind);
         EXPECT_EQ(media.extension, item.extension);
-        EXPECT_EQ(item.path.native(), result.data.root_path.native() + "/" + item.relative_path);
-        EXPECT_EQ(item.path.filename().native(), item.name);
+        EXPECT_EQ(fs::path(item.path).native(), result.data.root_path.native() + "/" + item.relative_path);
+        EXPECT_EQ(fs::path(item.path).filename().native(), item.name);
     }
 }
 
@@ -255,7 +255,7 @@ TEST(ScanDirectory, RootIsStoredInItsCanonicalForm) {
             const ScanResult result = scan_ok(spelling, recursive);
             EXPECT_EQ(result.data.root_path, canonical) << spelling;
             ASSERT_EQ(result.data.items.size(), 1u) << spelling;
-            EXPECT_EQ(result.data.items[0].path, canonical / "a.jpg") << spelling;
+            EXPECT_EQ(fs::path(result.data.items[0].path), canonical / "a.jpg") << spelling;
         }
     }
 }
@@ -290,11 +290,11 @@ TEST(ScanDirectory, NamesThatAreNotUtf8BecomeReplacementCharacters) {
     const ScannedItem& bad = result.data.items[0];
     EXPECT_EQ(bad.name, "bad\xEF\xBF\xBD.jpg");
     EXPECT_EQ(bad.relative_path, "bad\xEF\xBF\xBD.jpg");
-    EXPECT_EQ(bad.path, tree.root() / "bad\xFF.jpg");
+    EXPECT_EQ(fs::path(bad.path), tree.root() / "bad\xFF.jpg");
     const ScannedItem& nested = result.data.items[1];
     EXPECT_EQ(nested.relative_path, "dir\xEF\xBF\xBD/in.jpg");
     EXPECT_EQ(nested.name, "in.jpg");
-    EXPECT_EQ(nested.path, tree.root() / "dir\xFE/in.jpg");
+    EXPECT_EQ(fs::path(nested.path), tree.root() / "dir\xFE/in.jpg");
     EXPECT_EQ(result.data.items[2].relative_path, "fine.jpg");
 }
 
