@@ -8,6 +8,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include <algorithm>
+#include <csignal>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -127,6 +128,7 @@ int run(int argc, char** argv) {
 }  // namespace glimmerdeck
 
 int main(int argc, char** argv) {
-    std::ios::sync_with_stdio(true);
+    // A client that goes away mid-response is an ordinary event, not a reason to die.
+    std::signal(SIGPIPE, SIG_IGN);
     return glimmerdeck::run(argc, argv);
 }
