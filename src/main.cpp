@@ -14,7 +14,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "app.hpp"
 #include "browser_opener.hpp"
@@ -23,6 +22,7 @@
 #include "listen_address.hpp"
 #include "logging.hpp"
 #include "os_error.hpp"
+#include "runtime.hpp"
 
 namespace asio = boost::asio;
 using asio::ip::tcp;
@@ -60,7 +60,8 @@ std::optional<tcp::acceptor> bind_listener(asio::io_context& context, const tcp:
 }
 
 // Steps after the command line; returns only when start-up fails.
-asio::awaitable<int> start(asio::io_context& context, Cli cli) {
+asio::awaitable<int> start(Runtime& runtime, Cli cli) {
+    asio::io_context& context = runtime.main_context();
     auto state = std::make_shared<AppState>();
     if (cli.dir) co_await run_startup_scan(*state, *cli.dir);
 
@@ -85,42 +86,37 @@ asio::awaitable<int> start(asio::io_context& context, Cli cli) {
 
     auto service = std::make_shared<http::Service>(
         http::Service{create_router(state), http::HostPolicy(cli.allow_host), http::ServerLimits{}});
-    co_await http::serve(std::move(*acceptor), std::move(service));
+    co_await http::serve(std::move(*acceptor), std::move(service), runtime.executors());
     co_return exit_failure;
 }
 
 int run(int argc, char** argv) {
-    std::optional<asio::io_context> runtime;
+    std::optional<Runtime> runtime;
     try {
-        runtime.emplace();
+        runtime.emplace(std::thread::hardware_concurrency());
     } catch (const std::exception& error) {
         std::cerr << "Failed building the Runtime: " << error.what() << std::endl;
         std::abort();
     }
-    asio::io_context& context = *runtime;
     init_logging();
     auto parsed = parse_cli(argc, argv);
     if (auto* status = std::get_if<int>(&parsed)) return *status;
 
     int status = exit_success;
-    asio::co_spawn(context, start(context, std::get<Cli>(std::move(parsed))), [&](std::exception_ptr failure, int code) {
-        status = code;
-        if (failure) {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const std::exception& error) {
-                std::cerr << "Error: " << error.what() << std::endl;
-            }
-            status = exit_failure;
-        }
-        context.stop();
-    });
-
-    const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
-    std::vector<std::jthread> threads;
-    for (unsigned i = 1; i < workers; ++i) threads.emplace_back([&context] { context.run(); });
-    context.run();
-    for (auto& thread : threads) thread.join();
+    asio::co_spawn(runtime->main_context(), start(*runtime, std::get<Cli>(std::move(parsed))),
+                   [&](std::exception_ptr failure, int code) {
+                       status = code;
+                       if (failure) {
+                           try {
+                               std::rethrow_exception(failure);
+                           } catch (const std::exception& error) {
+                               std::cerr << "Error: " << error.what() << std::endl;
+                           }
+                           status = exit_failure;
+                       }
+                       runtime->stop();
+                   });
+    runtime->run();
     return status;
 }
 

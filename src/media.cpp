@@ -12,6 +12,7 @@
 #include "api_response.hpp"
 #include "app.hpp"
 #include "blocking.hpp"
+#include "cached_open.hpp"
 #include "http/decode.hpp"
 #include "mime_types.hpp"
 #include "os_error.hpp"
@@ -81,6 +82,17 @@ std::variant<OpenItem, Response> open_item(const ItemLocation& item) {
     return OpenItem{std::get<OpenFile>(std::move(opened)), std::move(canonical)};
 }
 
+// The same as open_item when the kernel has everything cached, without leaving the I/O thread;
+// nothing when only the blocking pool can tell. The stored path is built from the canonical root
+// and plain names, so with no link on the way it is the canonical path itself.
+std::optional<OpenItem> open_item_without_waiting(const ItemLocation& item) {
+    if (!item.path.is_absolute() || !is_within(item.path, item.root)) return std::nullopt;
+    auto file = open_cached_canonical(item.path.native());
+    struct stat metadata {};
+    if (!file || ::fstat(file->get(), &metadata) != 0 || !S_ISREG(metadata.st_mode)) return std::nullopt;
+    return OpenItem{OpenFile{std::move(*file), static_cast<std::uint64_t>(metadata.st_size)}, item.path};
+}
+
 // A Range value with control or non-ASCII bytes is ignored rather than refused.
 bool is_visible_ascii(std::string_view value) {
     for (char c : value) {
@@ -134,10 +146,14 @@ boost::asio::awaitable<Response> stream_media_handler(std::shared_ptr<AppState> 
     const ItemLocation& item = std::get<ItemLocation>(found);
 
     std::optional<std::variant<OpenItem, Response>> opened;
-    try {
-        opened = co_await run_blocking([&item] { return open_item(item); });
-    } catch (...) {
-        opened.reset();  // the pool itself failed
+    if (auto cached = open_item_without_waiting(item)) {
+        opened = std::move(*cached);
+    } else {
+        try {
+            opened = co_await run_blocking([&item] { return open_item(item); });
+        } catch (...) {
+            opened.reset();  // the pool itself failed
+        }
     }
     if (!opened) co_return api_error_response(Status::not_found, "Cannot open file: background task failed");
     if (auto* refusal = std::get_if<Response>(&*opened)) co_return std::move(*refusal);

@@ -4,11 +4,9 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/span_body.hpp>
@@ -27,6 +25,7 @@ namespace glimmerdeck::http {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 using asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
 using namespace asio::experimental::awaitable_operators;
 
 namespace {
@@ -34,18 +33,51 @@ namespace {
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 using Parser = beast_http::request_parser<beast_http::string_body>;
 
+// The time by which the current step of a connection must be done. A watchdog looks at it once a
+// second, so steps cost no timer operations of their own.
+class Deadline {
+public:
+    void expires_after(Clock::duration duration) { at_ = Clock::now() + duration; }
+    void expires_never() { at_ = Clock::time_point::max(); }
+    bool passed() const { return Clock::now() >= at_; }
+
+private:
+    Clock::time_point at_ = Clock::time_point::max();
+};
+
+// Closes the socket once its deadline has passed; ends when cancelled.
+asio::awaitable<void> watchdog(tcp::socket& socket, const Deadline& deadline) {
+    asio::steady_timer tick(socket.get_executor());
+    for (;;) {
+        tick.expires_after(std::chrono::seconds(1));
+        auto [error] = co_await tick.async_wait(use_tuple);
+        if (error) co_return;
+        if (deadline.passed()) {
+            boost::system::error_code ignored;
+            socket.close(ignored);
+            co_return;
+        }
+    }
+}
+
+struct Connection {
+    tcp::socket socket;
+    beast::flat_buffer buffer;
+    Deadline deadline;
+    const ServerLimits& limits;
+};
+
 // The body of the request being served, read on demand by the handler that wants it.
 class ConnectionBody final : public BodySource {
 public:
-    ConnectionBody(beast::tcp_stream& stream, beast::flat_buffer& buffer, Parser& parser, const ServerLimits& limits)
-        : stream_(stream), buffer_(buffer), parser_(parser), limits_(limits) {}
+    ConnectionBody(Connection& connection, Parser& parser) : connection_(connection), parser_(parser) {}
 
     asio::awaitable<BodyRead> read_all(std::size_t limit) override {
         co_await send_continue_if_expected();
         parser_.body_limit(limit);
-        stream_.expires_after(limits_.io_timeout);
-        auto [error, bytes] = co_await beast_http::async_read(stream_, buffer_, parser_, use_tuple);
-        stream_.expires_never();
+        connection_.deadline.expires_after(connection_.limits.io_timeout);
+        auto [error, bytes] = co_await beast_http::async_read(connection_.socket, connection_.buffer, parser_, use_tuple);
+        connection_.deadline.expires_never();
         if (!error) co_return BodyRead{BodyRead::Outcome::complete, std::move(parser_.get().body()), {}};
         broken_ = true;
         if (error == beast_http::error::body_limit)
@@ -58,10 +90,10 @@ public:
         if (broken_) co_return false;
         if (parser_.is_done()) co_return true;
         if (continue_pending()) co_return false;  // the client waits for a go-ahead; close instead
-        parser_.body_limit(limits_.drain_bytes);
-        stream_.expires_after(limits_.io_timeout);
-        auto [error, bytes] = co_await beast_http::async_read(stream_, buffer_, parser_, use_tuple);
-        stream_.expires_never();
+        parser_.body_limit(connection_.limits.drain_bytes);
+        connection_.deadline.expires_after(connection_.limits.io_timeout);
+        auto [error, bytes] = co_await beast_http::async_read(connection_.socket, connection_.buffer, parser_, use_tuple);
+        connection_.deadline.expires_never();
         co_return !error;
     }
 
@@ -74,15 +106,13 @@ private:
         if (!continue_pending()) co_return;
         continue_sent_ = true;
         beast_http::response<beast_http::empty_body> go_ahead{Status::continue_, parser_.get().version()};
-        stream_.expires_after(limits_.io_timeout);
-        co_await beast_http::async_write(stream_, go_ahead, use_tuple);
-        stream_.expires_never();
+        connection_.deadline.expires_after(connection_.limits.io_timeout);
+        co_await beast_http::async_write(connection_.socket, go_ahead, use_tuple);
+        connection_.deadline.expires_never();
     }
 
-    beast::tcp_stream& stream_;
-    beast::flat_buffer& buffer_;
+    Connection& connection_;
     Parser& parser_;
-    const ServerLimits& limits_;
     bool continue_sent_ = false;
     bool broken_ = false;
 };
@@ -108,16 +138,8 @@ void copy_head(Message& message, const Response& response, bool keep_alive) {
     message.keep_alive(keep_alive);
 }
 
-// Waits until the socket takes more bytes, or gives up after `timeout`.
-asio::awaitable<bool> wait_writable(tcp::socket& socket, std::chrono::seconds timeout) {
-    asio::steady_timer timer(socket.get_executor(), timeout);
-    auto outcome = co_await (socket.async_wait(tcp::socket::wait_write, use_tuple) || timer.async_wait(use_tuple));
-    if (outcome.index() != 0) co_return false;
-    co_return !std::get<0>(std::get<0>(outcome));
-}
-
 // Streams a file range straight from the page cache to the socket.
-asio::awaitable<bool> send_file(tcp::socket& socket, const FileBody& file, std::chrono::seconds timeout) {
+asio::awaitable<bool> send_file(tcp::socket& socket, const FileBody& file) {
     socket.native_non_blocking(true);
     auto offset = static_cast<off_t>(file.offset);
     std::uint64_t remaining = file.length;
@@ -129,7 +151,9 @@ asio::awaitable<bool> send_file(tcp::socket& socket, const FileBody& file, std::
         } else if (sent == 0) {
             co_return false;  // the file shrank under us; the promised length cannot be kept
         } else if (errno == EAGAIN) {
-            if (!co_await wait_writable(socket, timeout)) co_return false;
+            // The watchdog closes the socket when the client stops reading for too long.
+            auto [error] = co_await socket.async_wait(tcp::socket::wait_write, use_tuple);
+            if (error) co_return false;
         } else if (errno != EINTR) {
             co_return false;
         }
@@ -137,58 +161,57 @@ asio::awaitable<bool> send_file(tcp::socket& socket, const FileBody& file, std::
     co_return true;
 }
 
-asio::awaitable<bool> write_response(beast::tcp_stream& stream, Response& response, unsigned version, bool head_only,
-                                     bool keep_alive, const ServerLimits& limits) {
+asio::awaitable<bool> write_response(Connection& connection, Response& response, unsigned version, bool head_only,
+                                     bool keep_alive) {
     auto* file = std::get_if<FileBody>(&response.body);
-    stream.expires_after(limits.io_timeout);
+    connection.deadline.expires_after(connection.limits.io_timeout);
+    bool sent = false;
     if (head_only || file != nullptr) {
         beast_http::response<beast_http::empty_body> head{response.status, version};
         copy_head(head, response, keep_alive);
         beast_http::response_serializer<beast_http::empty_body> serializer{head};
-        auto [error, bytes] = co_await beast_http::async_write_header(stream, serializer, use_tuple);
-        stream.expires_never();
-        if (error) co_return false;
-        if (head_only || file->length == 0) co_return true;
-        co_return co_await send_file(stream.socket(), *file, limits.io_timeout);
+        auto [error, bytes] = co_await beast_http::async_write_header(connection.socket, serializer, use_tuple);
+        sent = !error;
+        if (sent && !head_only && file->length > 0) sent = co_await send_file(connection.socket, *file);
+    } else {
+        const std::string_view bytes = body_bytes(response.body);
+        beast_http::response<beast_http::span_body<const char>> message{response.status, version};
+        message.body() = {bytes.data(), bytes.size()};
+        copy_head(message, response, keep_alive);
+        auto [error, written] = co_await beast_http::async_write(connection.socket, message, use_tuple);
+        sent = !error;
     }
-    const std::string_view bytes = body_bytes(response.body);
-    beast_http::response<beast_http::span_body<const char>> message{response.status, version};
-    message.body() = {bytes.data(), bytes.size()};
-    copy_head(message, response, keep_alive);
-    auto [error, written] = co_await beast_http::async_write(stream, message, use_tuple);
-    stream.expires_never();
-    co_return !error;
+    connection.deadline.expires_never();
+    co_return sent;
 }
 
 // Closes after an answer while the client may still be sending: reading what arrives for a
 // moment keeps the kernel from resetting the connection before the client has read the answer.
-asio::awaitable<void> linger_close(beast::tcp_stream& stream) {
+asio::awaitable<void> linger_close(Connection& connection) {
     boost::system::error_code ignored;
-    stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    connection.socket.shutdown(tcp::socket::shutdown_send, ignored);
     char sink[16 * 1024];
     std::size_t discarded = 0;
-    stream.expires_after(std::chrono::seconds(2));
+    connection.deadline.expires_after(std::chrono::seconds(2));
     while (discarded < 1024 * 1024) {
-        auto [error, bytes] = co_await stream.async_read_some(asio::buffer(sink), use_tuple);
+        auto [error, bytes] = co_await connection.socket.async_read_some(asio::buffer(sink), use_tuple);
         if (error) break;
         discarded += bytes;
     }
-    stream.expires_never();
 }
 
 // A fixed answer to a request the parser refused; the connection closes after it.
-asio::awaitable<void> refuse(beast::tcp_stream& stream, Status status, std::string_view text) {
+asio::awaitable<void> refuse(Connection& connection, Status status, std::string_view text) {
     Response response = text_response(status, std::string(text));
-    if (co_await write_response(stream, response, 11, false, false, ServerLimits{})) co_await linger_close(stream);
+    if (co_await write_response(connection, response, 11, false, false)) co_await linger_close(connection);
 }
 
 // Waits for the first byte of the next request, so that idle and slow heads time out separately.
-asio::awaitable<bool> await_next_request(beast::tcp_stream& stream, beast::flat_buffer& buffer,
-                                         const ServerLimits& limits) {
-    if (buffer.size() > 0) co_return true;
-    stream.expires_after(limits.idle_timeout);
-    auto [error, bytes] = co_await stream.async_read_some(buffer.prepare(4096), use_tuple);
-    buffer.commit(bytes);
+asio::awaitable<bool> await_next_request(Connection& connection) {
+    if (connection.buffer.size() > 0) co_return true;
+    connection.deadline.expires_after(connection.limits.idle_timeout);
+    auto [error, bytes] = co_await connection.socket.async_read_some(connection.buffer.prepare(4096), use_tuple);
+    connection.buffer.commit(bytes);
     co_return !error && bytes > 0;
 }
 
@@ -200,40 +223,45 @@ Request make_request(const Parser& parser, BodySource& body) {
                    question == std::string_view::npos ? std::string_view{} : target.substr(question + 1), {}, body};
 }
 
-asio::awaitable<void> serve_connection(beast::tcp_stream stream, std::shared_ptr<const Service> service) {
-    const ServerLimits& limits = service->limits;
-    beast::flat_buffer buffer;
+bool is_quiet_end(const boost::system::error_code& error) {
+    return error == beast_http::error::end_of_stream || error == asio::error::operation_aborted ||
+           error == asio::error::bad_descriptor || error == asio::error::connection_reset || error == asio::error::eof;
+}
+
+asio::awaitable<void> serve_requests(Connection& connection, const Service& service) {
     for (;;) {
-        if (!co_await await_next_request(stream, buffer, limits)) co_return;
+        if (!co_await await_next_request(connection)) co_return;
 
         Parser parser;
-        parser.header_limit(static_cast<std::uint32_t>(limits.header_bytes));
+        parser.header_limit(static_cast<std::uint32_t>(connection.limits.header_bytes));
         parser.body_limit(boost::none);  // bodies are limited by whoever reads them
-        stream.expires_after(limits.head_timeout);
-        auto [error, bytes] = co_await beast_http::async_read_header(stream, buffer, parser, use_tuple);
-        stream.expires_never();
+        connection.deadline.expires_after(connection.limits.head_timeout);
+        auto [error, bytes] = co_await beast_http::async_read_header(connection.socket, connection.buffer, parser, use_tuple);
+        connection.deadline.expires_never();
         if (error == beast_http::error::header_limit) {
-            co_await refuse(stream, Status::request_header_fields_too_large, "Request header fields too large");
+            co_await refuse(connection, Status::request_header_fields_too_large, "Request header fields too large");
             co_return;
         }
-        if (error == beast_http::error::end_of_stream || error == beast::error::timeout ||
-            error == asio::error::connection_reset || error == asio::error::eof)
-            co_return;
+        if (is_quiet_end(error)) co_return;
         if (error) {
-            co_await refuse(stream, Status::bad_request, "Bad request");
+            co_await refuse(connection, Status::bad_request, "Bad request");
             co_return;
         }
 
-        ConnectionBody body(stream, buffer, parser, limits);
+        ConnectionBody body(connection, parser);
         Request request = make_request(parser, body);
-        Response response = co_await handle_request(service->router, service->hosts, request);
+        Response response = co_await handle_request(service.router, service.hosts, request);
         const bool keep_alive = parser.get().keep_alive() && co_await body.drain();
-        const bool sent = co_await write_response(stream, response, parser.get().version(), request.is_head(),
-                                                  keep_alive, limits);
-        if (!sent) co_return;
+        if (!co_await write_response(connection, response, parser.get().version(), request.is_head(), keep_alive))
+            co_return;
         if (!keep_alive) break;
     }
-    co_await linger_close(stream);
+    co_await linger_close(connection);
+}
+
+asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<const Service> service) {
+    Connection connection{std::move(socket), {}, {}, service->limits};
+    co_await (serve_requests(connection, *service) || watchdog(connection.socket, connection.deadline));
 }
 
 bool concerns_one_connection(const boost::system::error_code& error) {
@@ -241,31 +269,33 @@ bool concerns_one_connection(const boost::system::error_code& error) {
            error == asio::error::connection_reset;
 }
 
+void log_failure(std::exception_ptr failure) {
+    if (!failure) return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        server_log().error("connection failed: {}", e.what());
+    }
+}
+
 }  // namespace
 
-asio::awaitable<void> serve(tcp::acceptor acceptor, std::shared_ptr<const Service> service) {
-    auto executor = co_await asio::this_coro::executor;
+asio::awaitable<void> serve(tcp::acceptor acceptor, std::shared_ptr<const Service> service,
+                            std::vector<asio::any_io_executor> workers) {
+    std::size_t next_worker = 0;
     for (;;) {
-        auto [error, socket] = co_await acceptor.async_accept(asio::make_strand(executor), use_tuple);
+        const auto& worker = workers[next_worker++ % workers.size()];
+        auto [error, socket] = co_await acceptor.async_accept(worker, use_tuple);
         if (error) {
             if (concerns_one_connection(error)) continue;
             server_log().error("accept error: {}", error.message());
-            asio::steady_timer pause(executor, std::chrono::seconds(1));
+            asio::steady_timer pause(acceptor.get_executor(), std::chrono::seconds(1));
             co_await pause.async_wait(use_tuple);
             continue;
         }
         boost::system::error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
-        auto connection_executor = socket.get_executor();
-        asio::co_spawn(connection_executor, serve_connection(beast::tcp_stream(std::move(socket)), service),
-                       [](std::exception_ptr failure) {
-                           if (!failure) return;
-                           try {
-                               std::rethrow_exception(failure);
-                           } catch (const std::exception& e) {
-                               server_log().error("connection failed: {}", e.what());
-                           }
-                       });
+        asio::co_spawn(worker, serve_connection(std::move(socket), service), log_failure);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <vector>
 
 #include "http/layers.hpp"
 #include "http/router.hpp"
@@ -26,7 +27,9 @@ struct Service {
     ServerLimits limits;
 };
 
-// Accepts connections forever; each is served on its own strand.
-boost::asio::awaitable<void> serve(boost::asio::ip::tcp::acceptor acceptor, std::shared_ptr<const Service> service);
+// Accepts connections forever, handing them to `workers` in turn; a connection stays on the
+// executor it was given, which must be single-threaded.
+boost::asio::awaitable<void> serve(boost::asio::ip::tcp::acceptor acceptor, std::shared_ptr<const Service> service,
+                                   std::vector<boost::asio::any_io_executor> workers);
 
 }  // namespace glimmerdeck::http
