@@ -34,8 +34,8 @@ bench:
 	$(configure_and_build)
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target micro_benchmarks
 	$(BUILD_DIR)/bench/micro_benchmarks
-	bench/scan.sh $(BUILD_DIR)/glimmerdeck
-	bench/stream.sh $(BUILD_DIR)/glimmerdeck
+	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck bench/scan.sh
+	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck bench/stream.sh
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -31,7 +31,8 @@ std::vector<MediaItem> media_items_of(const ScanData& data) {
     std::vector<MediaItem> items;
     items.reserve(data.items.size());
     for (const ScannedItem& item : data.items)
-        items.push_back(MediaItem{item.id, item.name, item.relative_path, item.kind, item.extension});
+        items.push_back(
+            MediaItem{item.id, std::string(item.name()), item.relative_path, item.kind, std::string(item.extension)});
     return items;
 }
 

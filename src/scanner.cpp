@@ -27,14 +27,6 @@ namespace {
 // Below this many items a helper thread costs more than it saves.
 constexpr std::size_t items_worth_a_thread = 4096;
 
-char fold_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string folded(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) c = fold_ascii(c);
-    return result;
-}
-
 std::string joined(const std::string& root, std::string_view relative) {
     std::string path;
     path.reserve(root.size() + 1 + relative.size());
@@ -63,8 +55,9 @@ std::vector<ScannedItem> build_items(const std::string& root, const FoundFiles& 
     for (const std::uint32_t index : order) {
         const FoundFile& found = found_files.files()[index];
         const ItemTexts texts = texts_of(found_files, found);
-        items.push_back({items.size(), joined(root, found_files.native_relative(found)), std::string(texts.name),
-                         std::string(texts.relative_path), found.kind, folded(texts.extension)});
+        items.push_back({items.size(), joined(root, found_files.native_relative(found)), std::string(texts.relative_path),
+                         static_cast<std::uint32_t>(texts.relative_path.size() - texts.name.size()), found.kind,
+                         media_extension_text(texts.extension)});
     }
     return items;
 }
@@ -76,7 +69,7 @@ std::vector<MediaItem> media_items(const FoundFiles& found_files, const std::vec
         const FoundFile& found = found_files.files()[index];
         const ItemTexts texts = texts_of(found_files, found);
         media.push_back({media.size(), std::string(texts.name), std::string(texts.relative_path), found.kind,
-                         folded(texts.extension)});
+                         std::string(media_extension_text(texts.extension))});
     }
     return media;
 }

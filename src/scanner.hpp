@@ -16,6 +16,9 @@ namespace glimmerdeck {
 // The kind of a file extension given without its dot, ASCII case folded; nothing when not media.
 std::optional<MediaKind> classify_extension(std::string_view extension);
 
+// The table's own lower-case text for a media extension (static storage), empty when not media.
+std::string_view media_extension_text(std::string_view extension);
+
 // Natural order of two UTF-8 texts (img2 before img10). A total order: equal only for identical texts.
 std::strong_ordering natural_cmp(std::string_view a, std::string_view b);
 

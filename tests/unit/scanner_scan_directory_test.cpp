@@ -88,12 +88,12 @@ void expect_consistent(const ScanResult& result) {
         const MediaItem& media = result.items[i];
         EXPECT_EQ(item.id, i);
         EXPECT_EQ(media.id, i);
-        EXPECT_EQ(media.name, item.name);
+        EXPECT_EQ(media.name, item.name());
         EXPECT_EQ(media.relative_path, item.relative_path);
         EXPECT_EQ(media.kind, item.kind);
         EXPECT_EQ(media.extension, item.extension);
         EXPECT_EQ(fs::path(item.path).native(), result.data.root_path.native() + "/" + item.relative_path);
-        EXPECT_EQ(fs::path(item.path).filename().native(), item.name);
+        EXPECT_EQ(fs::path(item.path).filename().native(), item.name());
     }
 }
 
@@ -123,7 +123,7 @@ TEST(ScanDirectory, OneLevelScanListsMediaFilesInNaturalOrder) {
                                             {"img10.jpg", MediaKind::image, "jpg"}};
     ASSERT_EQ(result.data.items.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(result.data.items[i].name, expected[i].name);
+        EXPECT_EQ(result.data.items[i].name(), expected[i].name);
         EXPECT_EQ(result.data.items[i].kind, expected[i].kind) << expected[i].name;
         EXPECT_EQ(result.data.items[i].extension, expected[i].extension) << expected[i].name;
     }
@@ -143,8 +143,8 @@ TEST(ScanDirectory, RecursiveScanOrdersWholeRelativePathsAndSkipsHiddenFolders) 
     EXPECT_EQ(relative_paths(result), (std::vector<std::string>{"a.jpg", "sub/b.jpg", "sub/deeper/x/g.png",
                                                                 "sub2/c.jpg", "sub2/same.jpg", "sub10/d.jpg",
                                                                 "sub10/same.jpg"}));
-    EXPECT_EQ(result.data.items[4].name, "same.jpg");
-    EXPECT_EQ(result.data.items[6].name, "same.jpg");
+    EXPECT_EQ(result.data.items[4].name(), "same.jpg");
+    EXPECT_EQ(result.data.items[6].name(), "same.jpg");
 }
 
 // Names built to meet in awkward places: digit runs that end at a separator, folder names
@@ -288,12 +288,12 @@ TEST(ScanDirectory, NamesThatAreNotUtf8BecomeReplacementCharacters) {
     const ScanResult result = scan_ok(tree.root(), true);
     ASSERT_EQ(result.data.items.size(), 3u);
     const ScannedItem& bad = result.data.items[0];
-    EXPECT_EQ(bad.name, "bad\xEF\xBF\xBD.jpg");
+    EXPECT_EQ(bad.name(), "bad\xEF\xBF\xBD.jpg");
     EXPECT_EQ(bad.relative_path, "bad\xEF\xBF\xBD.jpg");
     EXPECT_EQ(fs::path(bad.path), tree.root() / "bad\xFF.jpg");
     const ScannedItem& nested = result.data.items[1];
     EXPECT_EQ(nested.relative_path, "dir\xEF\xBF\xBD/in.jpg");
-    EXPECT_EQ(nested.name, "in.jpg");
+    EXPECT_EQ(nested.name(), "in.jpg");
     EXPECT_EQ(fs::path(nested.path), tree.root() / "dir\xFE/in.jpg");
     EXPECT_EQ(result.data.items[2].relative_path, "fine.jpg");
 }
