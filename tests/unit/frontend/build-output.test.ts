@@ -17,6 +17,12 @@ function filesBelow(dir: string): string[] {
     .sort();
 }
 
+// The stylesheet and the script, whatever order their hashes sort in.
+function hashedAssets(): [string | undefined, string | undefined] {
+  const assets = filesBelow(outDir).filter((file) => file.startsWith('assets/'));
+  return [assets.find((file) => file.endsWith('.css')), assets.find((file) => file.endsWith('.js'))];
+}
+
 beforeAll(async () => {
   outDir = mkdtempSync(join(tmpdir(), 'frontend-build-'));
   await build({
@@ -36,14 +42,15 @@ describe('the build output', () => {
   it('is the page, one script, one stylesheet and the two SVG files', () => {
     const files = filesBelow(outDir);
     expect(files).toHaveLength(5);
-    expect(files[0]).toMatch(/^assets\/index-[\w-]+\.css$/);
-    expect(files[1]).toMatch(/^assets\/index-[\w-]+\.js$/);
-    expect(files.slice(2)).toEqual(['favicon.svg', 'icons.svg', 'index.html']);
+    const [css, js] = hashedAssets();
+    expect(css).toMatch(/^assets\/index-[\w-]+\.css$/);
+    expect(js).toMatch(/^assets\/index-[\w-]+\.js$/);
+    expect(files.filter((file) => !file.startsWith('assets/'))).toEqual(['favicon.svg', 'icons.svg', 'index.html']);
   });
 
   it('has a page that names both assets with crossorigin and mounts into one empty #app', () => {
     const html = readFileSync(join(outDir, 'index.html'), 'utf8');
-    const [css, js] = filesBelow(outDir);
+    const [css, js] = hashedAssets();
     expect(html).toContain(`<script type="module" crossorigin src="/${js}"></script>`);
     expect(html).toContain(`<link rel="stylesheet" crossorigin href="/${css}">`);
     expect(html).toContain('<html lang="en">');
