@@ -8,6 +8,7 @@
 #include <string>
 
 #include "http/decode.hpp"
+#include "printable_bytes.hpp"
 
 namespace glimmerdeck::http {
 namespace {
@@ -32,23 +33,6 @@ struct ContentTypeCase {
     const char* value;  // nullptr: no header
     bool accepted;
 };
-
-// Test names stay printable ASCII whatever bytes a case holds.
-std::string printable(std::string_view bytes) {
-    std::string out;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x21 && byte < 0x7F) {
-            out.push_back(c);
-        } else {
-            constexpr std::string_view hex = "0123456789abcdef";
-            out += "\\x";
-            out.push_back(hex[byte >> 4]);
-            out.push_back(hex[byte & 0x0F]);
-        }
-    }
-    return out;
-}
 
 void PrintTo(const ContentTypeCase& c, std::ostream* out) {
     *out << (c.value ? '"' + printable(c.value) + '"' : std::string("none"));

@@ -5,6 +5,7 @@
 
 #include "json_writer.hpp"
 #include "models.hpp"
+#include "printable_bytes.hpp"
 
 namespace glimmerdeck {
 namespace {
@@ -19,23 +20,6 @@ struct EscapeCase {
     std::string input;
     std::string expected;
 };
-
-// Test names stay printable ASCII whatever bytes a case holds.
-std::string printable(std::string_view bytes) {
-    std::string out;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x21 && byte < 0x7F) {
-            out.push_back(c);
-        } else {
-            constexpr std::string_view hex = "0123456789abcdef";
-            out += "\\x";
-            out.push_back(hex[byte >> 4]);
-            out.push_back(hex[byte & 0x0F]);
-        }
-    }
-    return out;
-}
 
 void PrintTo(const EscapeCase& c, std::ostream* out) { *out << '"' << printable(c.input) << '"'; }
 
