@@ -1,5 +1,7 @@
 #include "directory_walker.hpp"
 
+#include "directory_entry_type.hpp"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,16 +41,6 @@ std::string_view last_component(std::string_view path) {
     if (slash == std::string_view::npos) return path;
     const auto name = path.substr(slash + 1);
     return name.empty() ? path : name;  // "/" has no last component
-}
-
-// The entry's own type, links not followed; DT_UNKNOWN with errno set when it cannot be read.
-unsigned char entry_type(int folder_fd, const dirent& entry) {
-    if (entry.d_type != DT_UNKNOWN) return entry.d_type;
-    struct stat status {};
-    if (::fstatat(folder_fd, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) return DT_UNKNOWN;
-    if (S_ISREG(status.st_mode)) return DT_REG;
-    if (S_ISDIR(status.st_mode)) return DT_DIR;
-    return DT_LNK;  // anything else is neither collected nor entered
 }
 
 class TreeWalk {

@@ -78,6 +78,11 @@ std::string version_text(unsigned version) {
     return "HTTP/" + std::to_string(version / 10) + "." + std::to_string(version % 10);
 }
 
+std::string span_of(const Request& request) {
+    return fmt::format("request{{method={} uri={} version={}}}", request.header.method_string(),
+                       request.header.target(), version_text(request.header.version()));
+}
+
 }  // namespace
 
 HostPolicy::HostPolicy(std::vector<std::string> extra_names) {
@@ -96,11 +101,9 @@ boost::asio::awaitable<Response> handle_request(const Router& router, const Host
     using clock = std::chrono::steady_clock;
     const auto started = clock::now();
     auto& log = trace_log();
-    const std::string span = log.should_log(spdlog::level::err)
-                                 ? fmt::format("request{{method={} uri={} version={}}}", request.header.method_string(),
-                                               request.header.target(), version_text(request.header.version()))
-                                 : std::string();
-    log.debug("{}: started processing request", span);
+    // The span is only written out for events that pass the filter: most requests log nothing.
+    const bool debug = log.should_log(spdlog::level::debug);
+    if (debug) log.debug("{}: started processing request", span_of(request));
 
     Response response;
     try {
@@ -111,9 +114,9 @@ boost::asio::awaitable<Response> handle_request(const Router& router, const Host
 
     const auto latency = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - started).count();
     const unsigned status = static_cast<unsigned>(response.status);
-    log.debug("{}: finished processing request latency={} ms status={}", span, latency, status);
+    if (debug) log.debug("{}: finished processing request latency={} ms status={}", span_of(request), latency, status);
     if (status >= 500 && status <= 599)
-        log.error("{}: response failed classification=Status code: {} {} latency={} ms", span, status,
+        log.error("{}: response failed classification=Status code: {} {} latency={} ms", span_of(request), status,
                   beast_http::obsolete_reason(response.status), latency);
     co_return response;
 }
