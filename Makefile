@@ -6,7 +6,9 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DGLIMMERDECK_WERROR=ON
 endif
 
-.PHONY: all build run test bench clean
+PREFIX ?= /usr/local
+
+.PHONY: all build run test bench install clean
 
 all: build
 
@@ -36,6 +38,12 @@ bench:
 	$(BUILD_DIR)/bench/micro_benchmarks
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck bench/scan.sh
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck bench/stream.sh
+
+install:
+	scripts/setup.sh build
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target glimmerdeck
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD_DIR)

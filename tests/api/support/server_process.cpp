@@ -41,6 +41,7 @@ void read_pipe(int fd, std::shared_ptr<ServerProcess::Output> output, std::strin
     ::dup2(err_fd, 2);
     const int null_fd = ::open("/dev/null", O_RDONLY);
     ::dup2(null_fd, 0);
+    if (options.clear_environment) ::clearenv();
     for (const auto& [name, value] : options.env) {
         if (value) ::setenv(name.c_str(), value->c_str(), 1);
         else ::unsetenv(name.c_str());
@@ -72,7 +73,7 @@ std::uint16_t free_port() {
 }
 
 static pid_t launch(const LaunchOptions& options, std::uint16_t port, std::shared_ptr<ServerProcess::Output> output) {
-    std::vector<std::string> args{binary_path()};
+    std::vector<std::string> args{options.binary.empty() ? binary_path() : options.binary};
     args.insert(args.end(), options.args.begin(), options.args.end());
     if (options.add_no_open) args.push_back("--no-open");
     if (options.add_port) {

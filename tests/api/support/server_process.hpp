@@ -17,6 +17,8 @@ namespace test_support {
 struct LaunchOptions {
     std::vector<std::string> args;                          // besides --no-open and --port
     std::map<std::string, std::optional<std::string>> env;  // a value sets, nullopt unsets
+    bool clear_environment = false;                         // start from an empty environment
+    std::string binary;                                     // empty: GLIMMERDECK_BINARY
     std::string working_directory;                          // empty: the test's own
     bool add_port = true;                                   // append --port <free port>
     bool add_no_open = true;
