@@ -141,9 +141,10 @@ describe('over the start screen', () => {
       ['Downloads', true],
     ]);
     // An empty folder shows the empty state.
-    assert.equal(
-      await directoryDialog(page).locator('.empty-subdirs').innerText(),
-      'No subdirectories here.\nClick "Scan Directory" below to scan this folder.',
+    const empty = directoryDialog(page).locator('.empty-subdirs');
+    assert.deepEqual(
+      [await empty.locator('p').innerText(), await empty.locator('.hint').innerText()],
+      ['No subdirectories here.', 'Click "Scan Directory" below to scan this folder.'],
     );
   });
 
@@ -260,7 +261,7 @@ describe('over the start screen', () => {
 
   test('two listings in flight: the answer that arrives last wins', async (t) => {
     const { page } = await openDialog(t);
-    const gate = await holdRequests(page, '**/api/browse?*');
+    const gate = await holdRequests(page, (url) => url.pathname === '/api/browse' && url.search !== '');
     const dialog = directoryDialog(page);
     await dialog.locator('.shortcut-pill', { hasText: 'Home' }).click();
     await dialog.locator('.loading-state').waitFor();
@@ -379,7 +380,7 @@ describe('over a slideshow', () => {
 
   test('a scan still loads when the dialog was dismissed while it ran', async (t) => {
     const page = await openSlideshow(t);
-    const gate = await holdRequests(page, '**/api/scan');
+    const gate = await holdRequests(page, (url) => url.pathname === '/api/scan');
     await openDialog(page, mediaRoot());
     await field(page).fill(`${mediaRoot()}/more`);
     await mainButton(page).click();

@@ -68,8 +68,8 @@ export async function serveFakeScan(page, count, options) {
   );
 }
 
-// Holds every request matching `pattern` until the test releases it; `arrived` resolves with
-// the number of requests held so far once it reaches `count`.
+// Holds every request matching `pattern` (a glob or a URL predicate) until the test releases
+// it; `arrived(count)` resolves once `count` requests are held.
 export async function holdRequests(page, pattern) {
   const held = [];
   const waiters = [];
