@@ -303,7 +303,7 @@ describe('thumbnail drawer', () => {
     );
     await tiles(page).locator('.thumb-idx', { hasText: new RegExp(`^${target}$`) }).click();
     await waitForIndex(page, `${target} / 400`);
-    assert.equal(await tiles(page).locator('.active .thumb-idx').innerText(), String(target));
+    assert.equal(await drawer(page).locator('.thumb-item.active .thumb-idx').innerText(), String(target));
 
     // The entries ahead of the place left are gone: back is the item before the jump, and
     // forward replays the jump, then draws an item not shown yet.
