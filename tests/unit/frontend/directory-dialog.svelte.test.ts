@@ -1,3 +1,4 @@
+// The folder dialog logic: listings, scans, their failure texts, concurrency and the pill rules.
 import { describe, expect, it, vi } from 'vitest';
 import {
   DirectoryDialogState,

@@ -1,3 +1,4 @@
+// Texts of the info card rows.
 import { describe, expect, it } from 'vitest';
 import { durationText, indexText, typeText } from '../../../frontend/src/lib/infoCard';
 

@@ -1,3 +1,4 @@
+// The drawer window: which tiles exist for a scroll position, and where the strip opens.
 import { describe, expect, it } from 'vitest';
 import {
   centredScrollLeft,
