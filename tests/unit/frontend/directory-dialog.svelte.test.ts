@@ -24,19 +24,21 @@ function deferred<T>() {
   return { promise, resolve, reject };
 }
 
-function dialogWith(overrides: Partial<ConstructorParameters<typeof DirectoryDialogState>[0]> = {}) {
+type Deps = ConstructorParameters<typeof DirectoryDialogState>[0];
+
+function dialogWith() {
   const deps = {
-    browse: vi.fn(async (path?: string) => listing(path ?? '/home/ann/Pictures')),
-    scan: vi.fn(async (_path: string, _recursive: boolean) => scanOf(3) as ScanResponse),
-    loadScan: vi.fn(),
-    ...overrides,
+    browse: vi.fn<Deps['browse']>(async (path) => listing(path ?? '/home/ann/Pictures')),
+    scan: vi.fn<Deps['scan']>(async () => scanOf(3) as ScanResponse),
+    loadScan: vi.fn<Deps['loadScan']>(),
   };
   return { dialog: new DirectoryDialogState(deps), deps };
 }
 
 describe('loadDirectory', () => {
   it('shows the listing and puts the server form of the folder into the field', async () => {
-    const { dialog, deps } = dialogWith({ browse: vi.fn(async () => listing('/home/ann', '/home')) });
+    const { dialog, deps } = dialogWith();
+    deps.browse.mockResolvedValue(listing('/home/ann', '/home'));
     dialog.inputPath = '~/../ann/';
     await dialog.loadDirectory('~/../ann/');
     expect(deps.browse).toHaveBeenCalledWith('~/../ann/');
@@ -154,7 +156,8 @@ describe('scanSelected', () => {
   it('hands a scan with items to the slideshow', async () => {
     const response = scanOf(2) as ScanResponse;
     const held = deferred<ScanResponse>();
-    const { dialog, deps } = dialogWith({ scan: vi.fn(() => held.promise) });
+    const { dialog, deps } = dialogWith();
+    deps.scan.mockReturnValue(held.promise);
     dialog.currentPath = '/pictures';
     dialog.errorMessage = 'old';
     const pending = dialog.scanSelected();
@@ -171,7 +174,8 @@ describe('scanSelected', () => {
     ['a missing item list', undefined],
   ])('with %s shows the resolved folder and loads nothing', async (_label, items) => {
     const response = { ...scanOf(0), root_path: '/srv/Pictures', items } as unknown as ScanResponse;
-    const { dialog, deps } = dialogWith({ scan: vi.fn(async () => response) });
+    const { dialog, deps } = dialogWith();
+    deps.scan.mockResolvedValue(response);
     dialog.inputPath = '/srv/./Pictures';
     expect(await dialog.scanSelected()).toBe(false);
     expect(deps.loadScan).not.toHaveBeenCalled();
@@ -186,7 +190,8 @@ describe('scanSelected', () => {
     ['the status text', new Error('Failed to scan directory (500)'), 'Failed to scan directory (500)'],
     ['a message-less error', new Error(''), 'Failed to scan directory'],
   ])('on failure shows %s', async (_label, error, shown) => {
-    const { dialog, deps } = dialogWith({ scan: vi.fn(async () => Promise.reject(error)) });
+    const { dialog, deps } = dialogWith();
+    deps.scan.mockRejectedValue(error);
     dialog.currentPath = '/pictures';
     expect(await dialog.scanSelected()).toBe(false);
     expect(dialog.errorMessage).toBe(shown);
