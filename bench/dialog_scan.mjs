@@ -37,7 +37,23 @@ function armProbe(page) {
             const check = () => {
               const index = document.querySelector('.info-card .info-row .value')?.textContent ?? '';
               if (index.startsWith('1 / ') && !document.querySelector('.modal-card')) {
-                resolve({ ms: performance.now() - clicked, index });
+                const shown = performance.now();
+                const scan = performance
+                  .getEntriesByType('resource')
+                  .filter((entry) => entry.name.endsWith('/api/scan'))
+                  .pop();
+                resolve({
+                  ms: shown - clicked,
+                  index,
+                  // Where the time goes: until the request leaves, the server's answer, the
+                  // body's transfer, and the page's own work after it.
+                  parts: [
+                    scan.requestStart - clicked,
+                    scan.responseStart - scan.requestStart,
+                    scan.responseEnd - scan.responseStart,
+                    shown - scan.responseEnd,
+                  ],
+                });
                 return;
               }
               requestAnimationFrame(check);
@@ -85,11 +101,13 @@ try {
   await timeOneScan(page, server.origin, tree);
   const findTimes = [];
   const dialogTimes = [];
+  const partTimes = [[], [], [], []];
   let shown = '';
   for (let run = 0; run < runs; run++) {
     findTimes.push(timeFind(tree));
-    const { ms, index } = await timeOneScan(page, server.origin, tree);
+    const { ms, index, parts } = await timeOneScan(page, server.origin, tree);
     dialogTimes.push(ms);
+    parts.forEach((part, i) => partTimes[i].push(part));
     shown = index;
   }
   const find = median(findTimes);
@@ -98,6 +116,11 @@ try {
   console.log(`find ROOT -type f                    ${find.toFixed(1).padStart(8)} ms (median of ${runs})`);
   console.log(`main button to new slideshow shown   ${dialog.toFixed(1).padStart(8)} ms (median of ${runs})`);
   console.log(`ratio dialog / find                  ${(dialog / find).toFixed(2).padStart(8)}`);
+  const [leave, answer, transfer, pageWork] = partTimes.map(median);
+  console.log(
+    `  medians of the parts: request leaves ${leave.toFixed(0)} ms, server answers ${answer.toFixed(0)} ms, ` +
+      `body transfer ${transfer.toFixed(0)} ms, page work after it ${pageWork.toFixed(0)} ms`,
+  );
 } finally {
   await browser.close();
   await server.stop();
