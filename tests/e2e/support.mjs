@@ -32,10 +32,13 @@ function freePort() {
   });
 }
 
-function startOnce(port, dir) {
+function startOnce(port, dir, env) {
   const args = ['--no-open', '--port', String(port)];
   if (dir) args.push('--dir', dir);
-  const child = spawn(binary, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(binary, args, {
+    stdio: ['ignore', 'pipe', 'pipe'],
+    env: env ? { ...process.env, ...env } : process.env,
+  });
   let output = '';
   return new Promise((resolve, reject) => {
     const timer = setTimeout(() => {
@@ -65,10 +68,11 @@ function startOnce(port, dir) {
 
 // Starts the server on a free port and resolves once its banner is out. The port probe can
 // race with another process, so a failed bind (exit status 1) is tried again on a new port.
-export async function startServer({ dir } = {}) {
+// `env` adds to or overrides the server's environment (HOME picks its default folder).
+export async function startServer({ dir, env } = {}) {
   for (let attempt = 1; ; attempt++) {
     try {
-      const { child, origin } = await startOnce(await freePort(), dir);
+      const { child, origin } = await startOnce(await freePort(), dir, env);
       return {
         origin,
         async stop() {
@@ -102,7 +106,7 @@ export function launchBrowser() {
 }
 
 // A purple 2 x 2 PNG: the server goes by extension, but real bytes keep a viewer honest.
-const TINY_PNG = Buffer.from(
+export const TINY_PNG = Buffer.from(
   'iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGNYEfodiBggFAA1ggfR2hhYyQAAAABJRU5ErkJggg==',
   'base64',
 );

@@ -1,0 +1,118 @@
+// The folder dialog's state and its two requests: listing a folder and scanning the chosen one.
+import { browseDirectory, requestScan } from './api';
+import type { BrowseResponse, RootShortcut, ScanResponse } from './types';
+
+export interface DirectoryDialogDeps {
+  browse: (path?: string) => Promise<BrowseResponse>;
+  scan: (path: string, recursive: boolean) => Promise<ScanResponse>;
+  // Hands a scan with items to the slideshow.
+  loadScan: (response: ScanResponse) => void;
+}
+
+function messageOf(error: unknown, fallback: string): string {
+  if (error instanceof Error && error.message !== '') return error.message;
+  if (typeof error === 'string' && error !== '') return error;
+  return fallback;
+}
+
+export function emptyScanMessage(rootPath: string): string {
+  return (
+    `No supported images or MP4 videos found in "${rootPath}". ` +
+    'Try checking "Include subfolders" or pick another folder.'
+  );
+}
+
+// Icon of a quick-jump pill, chosen by the shortcut's label.
+export function pillIcon(name: string): string {
+  if (name === 'Home') return 'home';
+  if (name === 'Pictures') return 'image';
+  if (name.includes('Drive') || name.includes('Root')) return 'hard-drive';
+  return 'folder';
+}
+
+// Exact text match: letter case and a final separator count.
+export function isActivePill(root: RootShortcut, currentPath: string): boolean {
+  return root.path === currentPath;
+}
+
+// Outlives the dialog's markup, so a reopened dialog remembers where the user was.
+export class DirectoryDialogState {
+  isLoading = $state(false);
+  isScanning = $state(false);
+  errorMessage = $state<string | null>(null);
+  currentPath = $state('');
+  inputPath = $state('');
+  recursive = $state(true);
+  browseData = $state.raw<BrowseResponse | null>(null);
+
+  readonly #deps: DirectoryDialogDeps;
+
+  constructor(deps: DirectoryDialogDeps) {
+    this.#deps = deps;
+  }
+
+  get canBrowse(): boolean {
+    return !this.isLoading && !this.isScanning && this.inputPath.trim() !== '';
+  }
+
+  get canScan(): boolean {
+    return !this.isLoading && !this.isScanning && this.currentPath !== '';
+  }
+
+  get parentPath(): string {
+    return this.browseData?.parent ?? '';
+  }
+
+  // The typed folder wins over the one shown, even when the user never browsed to it.
+  get pathToScan(): string {
+    return this.inputPath.trim() || this.currentPath;
+  }
+
+  // Where the dialog opens: the folder last shown, else the slideshow's folder, else the
+  // server's default.
+  openingPath(rootPath: string | null): string | undefined {
+    return this.currentPath || rootPath || undefined;
+  }
+
+  // Listings are not serialised: each applies when it arrives, so the later answer wins.
+  async loadDirectory(path?: string): Promise<void> {
+    this.isLoading = true;
+    this.errorMessage = null;
+    try {
+      const listing = await this.#deps.browse(path);
+      this.browseData = listing;
+      this.currentPath = listing.current;
+      this.inputPath = listing.current;
+    } catch (error) {
+      this.errorMessage = messageOf(error, 'Failed to read directory');
+    } finally {
+      this.isLoading = false;
+    }
+  }
+
+  // Resolves true when a new slideshow was loaded, so the caller can dismiss the dialog.
+  async scanSelected(): Promise<boolean> {
+    const path = this.pathToScan;
+    if (path === '') return false;
+    this.isScanning = true;
+    this.errorMessage = null;
+    try {
+      const response = await this.#deps.scan(path, this.recursive);
+      if (!Array.isArray(response.items) || response.items.length === 0) {
+        this.errorMessage = emptyScanMessage(response.root_path);
+        return false;
+      }
+      this.#deps.loadScan(response);
+      return true;
+    } catch (error) {
+      this.errorMessage = messageOf(error, 'Failed to scan directory');
+      return false;
+    } finally {
+      this.isScanning = false;
+    }
+  }
+}
+
+export function createDirectoryDialog(loadScan: (response: ScanResponse) => void): DirectoryDialogState {
+  return new DirectoryDialogState({ browse: browseDirectory, scan: requestScan, loadScan });
+}

@@ -1,0 +1,126 @@
+// Browser-test helpers for the folder dialog, the info card and the drawer: folder trees, a page
+// that reports its own errors, made-up scans of any size and locators for the three panels.
+import assert from 'node:assert/strict';
+import { mkdirSync, mkdtempSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { TINY_PNG } from './support.mjs';
+
+// Builds a tree under a new temporary folder: names ending in "/" are folders, others files.
+// Returns the canonical root, as the server will report it.
+export function makeTree(entries) {
+  const root = realpathSync(mkdtempSync(join(tmpdir(), 'glimmerdeck-panels-')));
+  for (const entry of entries) {
+    const path = join(root, entry);
+    if (entry.endsWith('/')) {
+      mkdirSync(path, { recursive: true });
+    } else {
+      mkdirSync(join(path, '..'), { recursive: true });
+      writeFileSync(path, TINY_PNG);
+    }
+  }
+  return { path: root, remove: () => rmSync(root, { recursive: true, force: true }) };
+}
+
+// A fresh context per test (empty local storage); page errors and console errors fail the test.
+// Without a start-up folder the server answers the start-up scan with 404, which the browser
+// logs by itself; `expectedErrors` lists further URL endings whose failures a test provokes.
+export async function openPage(browser, t, { viewport = { width: 1280, height: 800 }, expectedErrors = [] } = {}) {
+  const context = await browser.newContext({ viewport });
+  t.after(() => context.close());
+  const page = await context.newPage();
+  const problems = [];
+  const expected = ['/api/scan/initial', ...expectedErrors];
+  page.on('pageerror', (error) => problems.push(error.message));
+  page.on('console', (message) => {
+    const url = message.location().url ?? '';
+    const known = expected.some((ending) => url.includes(ending));
+    if (message.type() === 'error' && !known) problems.push(message.text());
+  });
+  t.after(() => assert.deepEqual(problems, [], 'the page reported errors'));
+  return page;
+}
+
+export function fakeScan(count, { scanId = 'big-scan', videoEvery = 0 } = {}) {
+  const items = new Array(count);
+  for (let id = 0; id < count; id++) {
+    const video = videoEvery > 0 && id % videoEvery === videoEvery - 1;
+    const name = video ? `clip-${id}.mp4` : `photo-${id}.jpg`;
+    items[id] = {
+      id,
+      name,
+      relative_path: `album/${name}`,
+      kind: video ? 'video' : 'image',
+      extension: video ? 'mp4' : 'jpg',
+    };
+  }
+  return { scan_id: scanId, root_path: '/made/up', total: count, items, warnings: [] };
+}
+
+// Serves a made-up start-up scan of `count` items and a tiny picture for every media URL.
+export async function serveFakeScan(page, count, options) {
+  const body = JSON.stringify(fakeScan(count, options));
+  await page.route('**/api/scan/initial', (route) =>
+    route.fulfill({ status: 200, contentType: 'application/json', body }),
+  );
+  await page.route('**/api/media/**', (route) =>
+    route.fulfill({ status: 200, contentType: 'image/png', body: TINY_PNG }),
+  );
+}
+
+// Holds every request matching `pattern` (a glob or a URL predicate) until the test releases
+// it; `arrived(count)` resolves once `count` requests are held.
+export async function holdRequests(page, pattern) {
+  const held = [];
+  const waiters = [];
+  await page.route(pattern, async (route) => {
+    let release;
+    const gate = new Promise((resolve) => (release = resolve));
+    held.push({ request: route.request(), release });
+    for (const waiter of waiters.splice(0)) waiter();
+    await gate;
+    await route.continue();
+  });
+  return {
+    held,
+    async arrived(count) {
+      while (held.length < count) await new Promise((resolve) => waiters.push(resolve));
+    },
+  };
+}
+
+export const directoryDialog = (page) => page.getByRole('dialog', { name: 'Select Directory' });
+export const infoCard = (page) => page.getByRole('region', { name: 'Media Information' });
+export const drawer = (page) => page.getByRole('region', { name: 'Thumbnail Drawer' });
+export const tiles = (page) => drawer(page).locator('.thumb-item');
+
+// The value of one info card row, by its label ("Index:", "Name:" ...).
+export function infoValue(page, label) {
+  return infoCard(page)
+    .locator('.info-row', { has: page.locator('.label', { hasText: label }) })
+    .locator('.label + *');
+}
+
+// Waits until the info card shows `text` as its index, e.g. "3 / 10".
+export async function waitForIndex(page, text) {
+  await infoValue(page, 'Index:').filter({ hasText: new RegExp(`^${text.replace(/[/]/g, '\\/')}$`) }).waitFor();
+}
+
+// The strip's geometry and which tile is active, read in one go.
+export function stripState(page) {
+  return page.evaluate(() => {
+    const strip = document.querySelector('.thumb-scroll');
+    const box = strip.getBoundingClientRect();
+    const active = strip.querySelector('.thumb-item.active');
+    const activeBox = active?.getBoundingClientRect();
+    return {
+      scrollLeft: strip.scrollLeft,
+      scrollWidth: strip.scrollWidth,
+      tileCount: document.querySelectorAll('.thumb-item').length,
+      active: active?.querySelector('.thumb-idx').textContent ?? null,
+      activeOffsetFromMiddle: activeBox
+        ? activeBox.left + activeBox.width / 2 - (box.left + box.width / 2)
+        : null,
+    };
+  });
+}
