@@ -22,7 +22,7 @@ export function formatDuration(seconds: number | null | undefined): string {
 
 export interface Breadcrumb {
   label: string;
-  path: string;
+  fullPath: string;
 }
 
 const DRIVE_PREFIX = /^[A-Za-z]:[\\/]/;
@@ -34,21 +34,21 @@ function pathSegments(path: string): string[] {
 function driveBreadcrumbs(path: string): Breadcrumb[] {
   const [, ...rest] = pathSegments(path);
   const drive = `${path.slice(0, 2)}\\`;
-  const crumbs: Breadcrumb[] = [{ label: drive, path: drive }];
+  const crumbs: Breadcrumb[] = [{ label: drive, fullPath: drive }];
   let full = drive;
   for (const segment of rest) {
     full = `${full}${full.endsWith('\\') ? '' : '\\'}${segment}`;
-    crumbs.push({ label: segment, path: full });
+    crumbs.push({ label: segment, fullPath: full });
   }
   return crumbs;
 }
 
 function slashBreadcrumbs(path: string): Breadcrumb[] {
-  const crumbs: Breadcrumb[] = [{ label: 'Root (/)', path: '/' }];
+  const crumbs: Breadcrumb[] = [{ label: 'Root (/)', fullPath: '/' }];
   let full = '';
   for (const segment of pathSegments(path)) {
     full = `${full}/${segment}`;
-    crumbs.push({ label: segment, path: full });
+    crumbs.push({ label: segment, fullPath: full });
   }
   return crumbs;
 }

@@ -47,8 +47,9 @@ const ACTIONS = new Map<string, Action>(
 function escape({ store, isShortcutsOpen, setShortcutsOpen }: ShortcutContext): void {
   if (isShortcutsOpen()) {
     setShortcutsOpen(false);
-  } else if (store.showThumbnails) {
-    // Not persisted: the drawer is back after a reload.
+  } else if (store.showThumbnails && store.hasMedia) {
+    // Not persisted: the drawer is back after a reload. On the start screen the drawer is not
+    // shown, so Escape must not turn off a setting the user cannot see.
     store.showThumbnails = false;
   } else if (store.showDirectoryModal && store.hasMedia) {
     store.closeDirectoryModal();

@@ -22,7 +22,7 @@ describe('formatTime and formatDuration', () => {
 });
 
 describe('buildBreadcrumbs', () => {
-  const crumbs = (path: string) => buildBreadcrumbs(path).map(({ label, path: full }) => `${label}=${full}`);
+  const crumbs = (path: string) => buildBreadcrumbs(path).map(({ label, fullPath: full }) => `${label}=${full}`);
 
   it.each([
     ['', []],

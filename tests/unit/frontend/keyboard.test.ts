@@ -154,6 +154,11 @@ describe('Escape closes the topmost thing only, and keeps the default', () => {
       after: { sheet: false, drawer: false, dialog: true },
     },
     {
+      label: 'not the drawer setting on the start screen, where no drawer shows',
+      media: false, sheet: false, drawer: true, dialog: true,
+      after: { sheet: false, drawer: true, dialog: true },
+    },
+    {
       label: 'nothing when nothing is open',
       media: true, sheet: false, drawer: false, dialog: false,
       after: { sheet: false, drawer: false, dialog: false },
