@@ -36,6 +36,7 @@ bench:
 	$(BUILD_DIR)/bench/micro_benchmarks
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck bench/scan.sh
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck bench/stream.sh
+	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck node bench/first_picture.mjs
 
 clean:
 	rm -rf $(BUILD_DIR)
