@@ -48,6 +48,16 @@ async function serve(t, entries) {
   return server;
 }
 
+// A paused page clock makes timer tests exact and instant to run through.
+async function openWithClock(t, server, settings = { intervalSeconds: 300 }) {
+  const page = await openSlideshow(t, browser, server.origin, { settings });
+  await page.clock.install();
+  await page.reload();
+  await waitForPicture(page);
+  await page.clock.pauseAt(Date.now() + 1_000);
+  return page;
+}
+
 describe('the slide timer', () => {
   test('advances a picture after its interval, and pause keeps the fraction reached', async (t) => {
     const server = await serve(t, pictures(3));
@@ -56,7 +66,7 @@ describe('the slide timer', () => {
     await waitForCounter(page, 2);
     assert.equal(await isPlaying(page), true);
 
-    await page.locator('.hud-btn-play').click();
+    await page.keyboard.press(' ');
     assert.equal(await isPlaying(page), false);
     const held = await progress(page);
     // A second and a half is longer than the interval: playing, the show would have stepped.
@@ -64,7 +74,7 @@ describe('the slide timer', () => {
     assert.equal(await progress(page), held);
     assert.equal(await counter(page), 2);
 
-    await page.locator('.hud-btn-play').click();
+    await page.keyboard.press(' ');
     await page.waitForFunction(
       (from) => Number.parseFloat(document.querySelector('.progress-bar-fill').style.width) > from,
       held,
@@ -84,7 +94,8 @@ describe('the slide timer', () => {
       ['Previous slide', 'Next slide', 'Skip to next item'],
     );
     assert.equal(disabled.length, 12);
-    assert.equal(await page.locator('.media-counter').textContent(), '1/1');
+    const counterParts = await page.locator('.media-counter span').allTextContents();
+    assert.deepEqual(counterParts, ['1', '/', '1']);
   });
 });
 
@@ -96,16 +107,20 @@ describe('the interval popover', () => {
 
   test('a preset restarts the picture at the new interval and closes', async (t) => {
     const server = await serve(t, pictures(2));
-    const page = await openSlideshow(t, browser, server.origin, { settings: { intervalSeconds: 30 } });
-    await page.waitForFunction(
-      () => Number.parseFloat(document.querySelector('.progress-bar-fill').style.width) >= 2,
-    );
-    const before = await progress(page);
+    const page = await openWithClock(t, server, { intervalSeconds: 30 });
+    // The pointer resting on the bar holds it shown through the long run of the clock.
+    await page.locator('.media-counter').hover();
+    const start = await progress(page);
+    await page.clock.runFor(24_000);
+    assert.ok(Math.abs((await progress(page)) - start - 80) < 1, `at ${await progress(page)} %`);
     const popover = await openPopover(page);
     assert.equal(await popover.locator('.preset-btn.active').textContent(), '30s');
     await popover.getByRole('button', { name: '10s', exact: true }).click();
     await popover.waitFor({ state: 'detached' });
-    assert.ok((await progress(page)) < before, 'the picture starts again');
+    assert.equal(await progress(page), 0, 'the picture starts again');
+    await page.clock.runFor(5_000);
+    assert.ok(Math.abs((await progress(page)) - 50) < 1, `at ${await progress(page)} %`);
+    assert.equal(await counter(page), 1);
     assert.equal(await page.locator('.hud-btn-time .btn-text').textContent(), '10s');
     assert.equal(JSON.parse(await storedSettings(page)).intervalSeconds, 10);
   });
@@ -155,16 +170,6 @@ describe('the interval popover', () => {
 });
 
 describe('the control bar hiding', () => {
-  // A paused page clock makes the 3.5 s spell exact and instant to run through.
-  async function openWithClock(t, server) {
-    const page = await openSlideshow(t, browser, server.origin, { settings: { intervalSeconds: 300 } });
-    await page.clock.install();
-    await page.reload();
-    await waitForPicture(page);
-    await page.clock.pauseAt(Date.now() + 60_000);
-    return page;
-  }
-
   const barShown = (page) =>
     page.locator('.hud-wrapper').evaluate((bar) => bar.classList.contains('visible'));
   const pointerHidden = (page) =>
@@ -234,7 +239,7 @@ describe('the stage', () => {
   test('"Skip to Next" steps on from a broken picture', async (t) => {
     const server = await serve(t, [['a-broken.jpg', BROKEN_PICTURE], ...pictures(1)]);
     const page = await openSlideshow(t, browser, server.origin, { settings: { intervalSeconds: 300 } });
-    await page.getByRole('button', { name: 'Skip to Next' }).click();
+    await page.getByRole('button', { name: 'Skip to Next', exact: true }).click();
     await waitForCounter(page, 2);
     assert.equal(await isPlaying(page), true);
   });

@@ -66,7 +66,7 @@ describe('a video in the show', () => {
     ]);
     const page = await openSlideshow(t, browser, server.origin);
     await waitForVideo(page, 'video.duration > 0 && video.currentTime > 0');
-    await page.locator('.hud-btn-play').click();
+    await page.keyboard.press(' ');
     assert.equal(await isPlaying(page), false);
     await waitForVideo(page, 'video.paused');
 
@@ -83,7 +83,7 @@ describe('a video in the show', () => {
     assert.ok(Math.abs((await videoState(page)).currentTime - (middle + 5)) < 0.3);
     await page.keyboard.press('ArrowRight');
     state = await videoState(page);
-    assert.ok(Math.abs(state.currentTime - state.duration) < 0.3, 'clamped to the end');
+    assert.ok(Math.abs(state.currentTime - state.duration) < 0.3, `clamped to the end: ${JSON.stringify(state)}`);
     await page.keyboard.press('ArrowLeft');
     await page.keyboard.press('ArrowLeft');
     await page.keyboard.press('ArrowLeft');
@@ -151,7 +151,8 @@ describe('sound refused by the browser', () => {
     assert.match(await mute.getAttribute('class'), /\bactive\b/);
     assert.equal(await storedSettings(page), null, 'the forced mute is not stored');
 
-    await banner.click();
+    // It bounces for ever, so it never counts as stable; a real click is still a user gesture.
+    await banner.click({ force: true });
     await banner.waitFor({ state: 'detached' });
     await waitForVideo(page, '!video.muted && !video.paused');
     assert.equal(await mute.getAttribute('title'), 'Mute (M)');

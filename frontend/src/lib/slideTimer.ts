@@ -25,12 +25,13 @@ const wallClock: TickClock = {
 };
 
 // One tick: a late tick adds its whole delay, but the excess beyond 100 is dropped, so a tick
-// never makes more than one step.
+// never makes more than one step. Only a playing picture is stepped: a video's progress follows
+// its own time and reaches 100 at its end (or when scrubbed there while paused), and videos
+// advance on their end alone.
 export function applySlideTick(target: SlideTarget, elapsedMs: number): void {
-  if (target.isPlaying && target.currentItem?.kind === 'image') {
-    const share = (elapsedMs / (target.intervalSeconds * 1000)) * 100;
-    target.progress = Math.min(100, target.progress + share);
-  }
+  if (!target.isPlaying || target.currentItem?.kind !== 'image') return;
+  const share = (elapsedMs / (target.intervalSeconds * 1000)) * 100;
+  target.progress = Math.min(100, target.progress + share);
   if (target.progress >= 100) {
     target.progress = 0;
     target.next();

@@ -68,6 +68,16 @@ describe('one slide tick', () => {
     expect(state.progress).toBe(0);
   });
 
+  it.each([
+    ['a video at its end, playing', { currentItem: { kind: 'video' as const }, progress: 100 }],
+    ['a video scrubbed to its end while paused', { currentItem: { kind: 'video' as const }, progress: 100, isPlaying: false }],
+  ])('never steps %s: videos advance on their end alone', (_label, overrides) => {
+    const state = target(overrides);
+    applySlideTick(state, 50);
+    expect(state.steps).toBe(0);
+    expect(state.progress).toBe(100);
+  });
+
   it('makes at most one step for a very late tick and drops the excess', () => {
     const state = target({ intervalSeconds: 1 });
     applySlideTick(state, 60_000);
