@@ -76,7 +76,10 @@ async function timeToPicture(browser, url) {
     await page.addInitScript(PICTURE_WATCH);
     await page.goto(url);
     await page.waitForFunction(() => window.__picturePainted !== null, null, { timeout: 60_000 });
-    return await page.evaluate(() => window.__picturePainted);
+    return await page.evaluate(() => {
+      const scan = performance.getEntriesByName(new URL('/api/scan/initial', location.href).href)[0];
+      return { painted: window.__picturePainted, scanArrived: scan ? scan.responseEnd : 0 };
+    });
   } finally {
     await context.close();
   }
@@ -92,15 +95,19 @@ async function firstPicture(browser, tree) {
     ffmpeg(['-f', 'lavfi', '-i', 'testsrc2=size=1920x1080', '-frames:v', '1', '-q:v', '3',
       '-f', 'image2', '-c:v', 'mjpeg', join(scan.root_path, first.relative_path)]);
     const page = [];
+    const scanArrived = [];
     const bare = [];
     await timeToPicture(browser, `${server.origin}/`); // warm-up
     for (let run = 0; run < runs; run++) {
-      page.push(await timeToPicture(browser, `${server.origin}/`));
-      bare.push(await timeToPicture(browser, `${server.origin}/api/media/${scan.scan_id}/${first.id}`));
+      const slideshow = await timeToPicture(browser, `${server.origin}/`);
+      page.push(slideshow.painted);
+      scanArrived.push(slideshow.scanArrived);
+      bare.push((await timeToPicture(browser, `${server.origin}/api/media/${scan.scan_id}/${first.id}`)).painted);
     }
     const ratio = median(page) / median(bare);
     console.log(`time to first picture, ${scan.items.length} items: slideshow ${ms(median(page))}, ` +
-      `bare JPEG ${ms(median(bare))}, ratio ${ratio.toFixed(2)} (target <= 2.0)`);
+      `bare JPEG ${ms(median(bare))}, ratio ${ratio.toFixed(2)} (target <= 2.0); ` +
+      `the scan answer has fully arrived at ${ms(median(scanArrived))}`);
   } finally {
     server.stop();
   }
