@@ -40,6 +40,7 @@ bench:
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck bench/stream.sh
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck node bench/drawer_open.mjs
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck node bench/dialog_scan.mjs
+	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck node bench/first_picture.mjs
 
 install:
 	scripts/setup.sh build

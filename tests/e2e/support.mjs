@@ -88,12 +88,14 @@ export async function startServer({ dir, env } = {}) {
   }
 }
 
-// Playwright gives every launch a fresh temporary --user-data-dir of its own.
-export function launchBrowser() {
+// Playwright gives every launch a fresh temporary --user-data-dir of its own. `args` adds
+// switches, such as an autoplay policy.
+export function launchBrowser({ args = [] } = {}) {
   return chromium.launch({
     executablePath: '/usr/bin/chromium',
     headless: true,
     args: [
+      ...args,
       '--no-sandbox',
       '--disable-gpu',
       '--disable-quic',

@@ -1,6 +1,8 @@
+import { SvelteSet } from 'svelte/reactivity';
 import { mediaUrl } from './api';
 import { applyStoredSettings, loadSettings, saveSettings, type Settings } from './settings';
 import type { MediaItem, ScanResponse } from './types';
+import { UnvisitedIndex } from './unvisitedIndex';
 
 const DEFAULT_SETTINGS: Settings = {
   intervalSeconds: 5,
@@ -19,9 +21,10 @@ export interface StoreOptions {
   random?: () => number;
 }
 
-// The page's one store. Lists and the visited set are raw state and are always replaced, never
-// mutated: a step that changes nothing then notifies nobody, and the media viewer does not
-// restart the item on screen.
+// The page's one store. `items` is raw state, always replaced and never mutated: a step that
+// changes nothing then notifies nobody, and the media viewer does not restart the item on
+// screen. The shuffle's history and visited set grow in place, so that a step costs the same
+// with a hundred items or a hundred thousand.
 export class SlideshowStore {
   scanId = $state<string | null>(null);
   rootPath = $state<string | null>(null);
@@ -38,9 +41,9 @@ export class SlideshowStore {
   videoAutoAdvanceOnEnd = $state(DEFAULT_SETTINGS.videoAutoAdvanceOnEnd);
   isHudVisible = $state(true);
   isHoveringHud = $state(false);
-  history = $state.raw<number[]>([]);
+  history = $state<number[]>([]);
   historyPos = $state(-1);
-  visitedSet = $state.raw<ReadonlySet<number>>(new Set());
+  visitedSet = $state.raw<ReadonlySet<number>>(new SvelteSet());
   progress = $state(0);
   videoCurrentTime = $state(0);
   videoDuration = $state(0);
@@ -59,6 +62,8 @@ export class SlideshowStore {
   hasMedia = $derived(this.items.length > 0);
 
   readonly #random: () => number;
+  // The draw's view of `visitedSet`, rebuilt when the set or the list is replaced.
+  #unvisited: { index: UnvisitedIndex; set: ReadonlySet<number> } | null = null;
 
   constructor(options: StoreOptions = {}) {
     this.#random = options.random ?? Math.random;
@@ -91,7 +96,7 @@ export class SlideshowStore {
     this.progress = 0;
     this.history = [0];
     this.historyPos = 0;
-    this.visitedSet = new Set([0]);
+    this.visitedSet = new SvelteSet([0]);
     this.isPlaying = true;
     this.showDirectoryModal = false;
   }
@@ -126,7 +131,8 @@ export class SlideshowStore {
     this.progress = 0;
     this.currentIndex = index;
     if (this.shuffle) {
-      this.history = [...this.history.slice(0, this.historyPos + 1), index];
+      this.history.length = this.historyPos + 1;
+      this.history.push(index);
       this.historyPos = this.history.length - 1;
       this.#markVisited(index);
     }
@@ -141,7 +147,7 @@ export class SlideshowStore {
     if (this.shuffle && this.items.length > 0) {
       this.history = [this.currentIndex];
       this.historyPos = 0;
-      this.visitedSet = new Set([this.currentIndex]);
+      this.visitedSet = new SvelteSet([this.currentIndex]);
     }
     this.persist();
   }
@@ -203,28 +209,44 @@ export class SlideshowStore {
       this.currentIndex = this.history[this.historyPos];
       return;
     }
-    if (this.visitedSet.size >= n) this.visitedSet = new Set([this.currentIndex]);
+    if (this.visitedSet.size >= n) this.visitedSet = new SvelteSet([this.currentIndex]);
     const pick = this.#draw(n);
     this.#markVisited(pick);
-    this.history = [...this.history, pick];
+    this.history.push(pick);
     this.historyPos = this.history.length - 1;
     this.currentIndex = pick;
   }
 
-  // Uniform among the items not yet shown in this cycle, never the one on screen.
+  // Uniform among the items not yet shown in this cycle, never the one on screen: the k-th of
+  // those in ascending order, found without walking the list.
   #draw(n: number): number {
-    const candidates: number[] = [];
-    for (let i = 0; i < n; i++) {
-      if (i !== this.currentIndex && !this.visitedSet.has(i)) candidates.push(i);
-    }
-    if (candidates.length === 0) return 0;
-    const slot = Math.min(candidates.length - 1, Math.floor(this.#random() * candidates.length));
-    return candidates[slot];
+    const pool = this.#unvisitedIndex(n);
+    const currentIsCandidate =
+      this.currentIndex >= 0 && this.currentIndex < n && !pool.isVisited(this.currentIndex);
+    const count = pool.remaining - (currentIsCandidate ? 1 : 0);
+    if (count <= 0) return 0;
+    const slot = Math.min(count - 1, Math.floor(this.#random() * count));
+    const pick = pool.kth(slot);
+    return currentIsCandidate && pick >= this.currentIndex ? pool.kth(slot + 1) : pick;
+  }
+
+  #unvisitedIndex(n: number): UnvisitedIndex {
+    const cached = this.#unvisited;
+    if (cached && cached.set === this.visitedSet && cached.index.size === n) return cached.index;
+    const index = new UnvisitedIndex(n, this.visitedSet);
+    this.#unvisited = { index, set: this.visitedSet };
+    return index;
   }
 
   #markVisited(index: number): void {
     if (this.visitedSet.has(index)) return;
-    this.visitedSet = new Set([...this.visitedSet, index]);
+    if (this.visitedSet instanceof SvelteSet) {
+      this.visitedSet.add(index);
+    } else {
+      this.visitedSet = new SvelteSet([...this.visitedSet, index]);
+    }
+    const cached = this.#unvisited;
+    if (cached && cached.set === this.visitedSet) cached.index.markVisited(index);
   }
 }
 

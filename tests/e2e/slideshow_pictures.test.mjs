@@ -1,0 +1,294 @@
+// The slideshow over pictures in a real browser: the slide timer, the interval popover, the
+// control bar hiding itself, broken pictures and fast stepping.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { BROKEN_PICTURE, makeMediaFolder, pngBytes } from './media_fixtures.mjs';
+import {
+  counter,
+  isPlaying,
+  openSlideshow,
+  progress,
+  waitForCounter,
+  waitForPicture,
+} from './slideshow_page.mjs';
+import { launchBrowser, startServer, storedSettings } from './support.mjs';
+
+let browser;
+
+before(async () => {
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+});
+
+const colours = [
+  [168, 85, 247],
+  [56, 189, 248],
+  [99, 102, 241],
+  [34, 197, 94],
+];
+
+function pictures(count, { noise = false } = {}) {
+  return Array.from({ length: count }, (_, i) => [
+    `pic${String(i).padStart(2, '0')}.png`,
+    // Each picture has its own width, so the one on screen can be told apart.
+    pngBytes({ width: 320 + i * 8, height: 200, rgb: colours[i % colours.length], noise }),
+  ]);
+}
+
+async function serve(t, entries) {
+  const folder = makeMediaFolder(entries);
+  const server = await startServer({ dir: folder.path });
+  t.after(async () => {
+    await server.stop();
+    folder.remove();
+  });
+  return server;
+}
+
+// A paused page clock makes timer tests exact and instant to run through.
+async function openWithClock(t, server, settings = { intervalSeconds: 300 }) {
+  const page = await openSlideshow(t, browser, server.origin, { settings });
+  await page.clock.install();
+  await page.reload();
+  await waitForPicture(page);
+  await page.clock.pauseAt(Date.now() + 1_000);
+  return page;
+}
+
+describe('the slide timer', () => {
+  test('advances a picture after its interval, and pause keeps the fraction reached', async (t) => {
+    const server = await serve(t, pictures(3));
+    const page = await openSlideshow(t, browser, server.origin, { settings: { intervalSeconds: 1 } });
+    await waitForPicture(page);
+    await waitForCounter(page, 2);
+    assert.equal(await isPlaying(page), true);
+
+    await page.keyboard.press(' ');
+    assert.equal(await isPlaying(page), false);
+    const held = await progress(page);
+    // A second and a half is longer than the interval: playing, the show would have stepped.
+    await page.waitForTimeout(1500);
+    assert.equal(await progress(page), held);
+    assert.equal(await counter(page), 2);
+
+    await page.keyboard.press(' ');
+    await page.waitForFunction(
+      (from) => Number.parseFloat(document.querySelector('.progress-bar-fill').style.width) > from,
+      held,
+    );
+    assert.ok((await progress(page)) < held + 50, 'resuming does not jump');
+    await waitForCounter(page, 3);
+  });
+
+  test('with one item the step buttons are disabled and the rest are not', async (t) => {
+    const server = await serve(t, pictures(1));
+    const page = await openSlideshow(t, browser, server.origin);
+    const disabled = await page
+      .locator('.hud-bar button')
+      .evaluateAll((buttons) => buttons.map((b) => [b.getAttribute('aria-label') ?? b.title, b.disabled]));
+    assert.deepEqual(
+      disabled.filter(([, off]) => off).map(([name]) => name),
+      ['Previous slide', 'Next slide', 'Skip to next item'],
+    );
+    assert.equal(disabled.length, 12);
+    const counterParts = await page.locator('.media-counter span').allTextContents();
+    assert.deepEqual(counterParts, ['1', '/', '1']);
+  });
+});
+
+describe('the interval popover', () => {
+  async function openPopover(page) {
+    await page.getByRole('button', { name: 'Configure slideshow interval' }).click();
+    return page.getByRole('dialog', { name: 'Slideshow Speed Selector' });
+  }
+
+  test('a preset restarts the picture at the new interval and closes', async (t) => {
+    const server = await serve(t, pictures(2));
+    const page = await openWithClock(t, server, { intervalSeconds: 30 });
+    // The pointer resting on the bar holds it shown through the long run of the clock.
+    await page.locator('.media-counter').hover();
+    const start = await progress(page);
+    await page.clock.runFor(24_000);
+    assert.ok(Math.abs((await progress(page)) - start - 80) < 1, `at ${await progress(page)} %`);
+    const popover = await openPopover(page);
+    assert.equal(await popover.locator('.preset-btn.active').textContent(), '30s');
+    await popover.getByRole('button', { name: '10s', exact: true }).click();
+    await popover.waitFor({ state: 'detached' });
+    assert.equal(await progress(page), 0, 'the picture starts again');
+    await page.clock.runFor(5_000);
+    assert.ok(Math.abs((await progress(page)) - 50) < 1, `at ${await progress(page)} %`);
+    assert.equal(await counter(page), 1);
+    assert.equal(await page.locator('.hud-btn-time .btn-text').textContent(), '10s');
+    assert.equal(JSON.parse(await storedSettings(page)).intervalSeconds, 10);
+  });
+
+  test('the custom field takes values from one second, clamps to 300 and keeps what was typed', async (t) => {
+    const server = await serve(t, pictures(2));
+    const page = await openSlideshow(t, browser, server.origin, { settings: { intervalSeconds: 10 } });
+    const label = page.locator('.hud-btn-time .btn-text');
+    let popover = await openPopover(page);
+    const field = popover.getByLabel('Custom:');
+    assert.equal(await field.inputValue(), '10');
+
+    for (const refused of ['0.5', '0']) {
+      await field.fill(refused);
+      await field.press('Enter');
+      assert.equal(await popover.isVisible(), true, `${refused} leaves the popover open`);
+      assert.equal(await label.textContent(), '10s', `${refused} changes nothing`);
+    }
+
+    await field.fill('500');
+    await field.press('Enter');
+    await popover.waitFor({ state: 'detached' });
+    assert.equal(await label.textContent(), '300s');
+    popover = await openPopover(page);
+    assert.equal(await popover.getByLabel('Custom:').inputValue(), '500');
+
+    await popover.getByLabel('Custom:').fill('2.5');
+    await popover.getByLabel('Custom:').press('Enter');
+    await popover.waitFor({ state: 'detached' });
+    assert.equal(await label.textContent(), '2.5s');
+    popover = await openPopover(page);
+    assert.equal(await popover.locator('.preset-btn.active').count(), 0);
+  });
+
+  test('closes only through its own button, and the toggle keeps it open', async (t) => {
+    const server = await serve(t, pictures(2));
+    const page = await openSlideshow(t, browser, server.origin);
+    const popover = await openPopover(page);
+    await popover.getByLabel('Advance video on finish').click();
+    assert.equal(JSON.parse(await storedSettings(page)).videoAutoAdvanceOnEnd, false);
+    await page.locator('.hud-btn-folder').hover();
+    await page.mouse.click(20, 20);
+    assert.equal(await popover.isVisible(), true);
+    await page.getByRole('button', { name: 'Configure slideshow interval' }).click();
+    await popover.waitFor({ state: 'detached' });
+  });
+});
+
+describe('the control bar hiding', () => {
+  const barShown = (page) =>
+    page.locator('.hud-wrapper').evaluate((bar) => bar.classList.contains('visible'));
+  const pointerHidden = (page) =>
+    page.locator('main').evaluate((main) => main.classList.contains('hide-cursor'));
+
+  test('goes with the pointer after 3.5 s of stillness and comes back on movement', async (t) => {
+    const server = await serve(t, pictures(2));
+    const page = await openWithClock(t, server);
+    await page.mouse.move(600, 300);
+    await page.clock.runFor(3400);
+    assert.equal(await barShown(page), true);
+    await page.clock.runFor(200);
+    assert.equal(await barShown(page), false);
+    assert.equal(await pointerHidden(page), true);
+
+    await page.mouse.move(610, 310);
+    assert.equal(await barShown(page), true);
+    assert.equal(await pointerHidden(page), false);
+
+    // A key wakes it too.
+    await page.clock.runFor(3600);
+    assert.equal(await barShown(page), false);
+    await page.keyboard.press('i');
+    assert.equal(await barShown(page), true);
+  });
+
+  test('never hides while paused or while the pointer rests on it', async (t) => {
+    const server = await serve(t, pictures(2));
+    const page = await openWithClock(t, server);
+    await page.keyboard.press(' ');
+    assert.equal(await isPlaying(page), false);
+    await page.clock.runFor(10_000);
+    assert.equal(await barShown(page), true);
+    assert.equal(await pointerHidden(page), false);
+
+    await page.keyboard.press(' ');
+    await page.locator('.media-counter').hover();
+    await page.clock.runFor(10_000);
+    assert.equal(await barShown(page), true);
+    await page.mouse.move(600, 200);
+    await page.clock.runFor(3600);
+    assert.equal(await barShown(page), false);
+  });
+});
+
+describe('the stage', () => {
+  test('a broken picture shows the error box, fences its keys and still gives way', async (t) => {
+    const server = await serve(t, [['a-broken.jpg', BROKEN_PICTURE], ...pictures(2)]);
+    const page = await openSlideshow(t, browser, server.origin, { settings: { intervalSeconds: 2 } });
+    const box = page.getByRole('alert');
+    await box.waitFor();
+    assert.equal(await box.locator('p').textContent(), 'Failed to load image "a-broken.jpg"');
+    assert.equal(await page.locator('.media-loader').count(), 0);
+
+    // Clicks and keys inside the box reach neither the stage nor the page's shortcuts.
+    await box.click();
+    await box.focus();
+    await page.keyboard.press(' ');
+    assert.equal(await isPlaying(page), true);
+    assert.equal(await counter(page), 1);
+
+    await waitForCounter(page, 2);
+    await waitForPicture(page);
+    assert.equal(await box.count(), 0);
+  });
+
+  test('"Skip to Next" steps on from a broken picture', async (t) => {
+    const server = await serve(t, [['a-broken.jpg', BROKEN_PICTURE], ...pictures(1)]);
+    const page = await openSlideshow(t, browser, server.origin, { settings: { intervalSeconds: 300 } });
+    await page.getByRole('button', { name: 'Skip to Next', exact: true }).click();
+    await waitForCounter(page, 2);
+    assert.equal(await isPlaying(page), true);
+  });
+
+  test('a click toggles play and a double click leaves the play state as it was', async (t) => {
+    const server = await serve(t, pictures(2));
+    const page = await openSlideshow(t, browser, server.origin, { settings: { intervalSeconds: 300 } });
+    const stage = page.getByRole('button', { name: /^Media Viewer/ });
+    await stage.click({ position: { x: 300, y: 300 } });
+    assert.equal(await isPlaying(page), false);
+    await stage.dblclick({ position: { x: 300, y: 300 } });
+    assert.equal(await isPlaying(page), false);
+    await stage.press('Enter');
+    assert.equal(await isPlaying(page), true);
+  });
+
+  test('prefetches the next picture in list order', async (t) => {
+    const server = await serve(t, pictures(3));
+    const page = await openSlideshow(t, browser, server.origin, { settings: { intervalSeconds: 300 } });
+    const link = page.locator('link[rel="prefetch"]');
+    assert.equal(await link.getAttribute('href'), '/api/media/initial/1');
+    assert.equal(await link.getAttribute('as'), 'image');
+    await page.keyboard.press('ArrowLeft');
+    assert.equal(await link.getAttribute('href'), '/api/media/initial/0');
+  });
+
+  test('holding the right arrow over twenty pictures leaves the one the counter names', async (t) => {
+    // Large noisy pictures take long enough to load that earlier answers arrive late.
+    const server = await serve(t, pictures(24, { noise: true }));
+    const page = await openSlideshow(t, browser, server.origin, { settings: { intervalSeconds: 300 } });
+    await waitForPicture(page);
+    await page.keyboard.down('ArrowRight');
+    for (let repeat = 0; repeat < 20; repeat++) {
+      await page.keyboard.down('ArrowRight');
+    }
+    await page.keyboard.up('ArrowRight');
+    const shown = await counter(page);
+    assert.equal(shown, 22);
+
+    await waitForPicture(page);
+    const picture = await page.locator('.image-wrapper img').evaluate((img) => ({
+      width: img.naturalWidth,
+      src: img.getAttribute('src'),
+      complete: img.complete,
+    }));
+    assert.deepEqual(picture, {
+      width: 320 + (shown - 1) * 8,
+      src: `/api/media/initial/${shown - 1}`,
+      complete: true,
+    });
+  });
+});
