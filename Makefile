@@ -6,7 +6,10 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DGLIMMERDECK_WERROR=ON
 endif
 
-.PHONY: all build run test bench clean
+FUZZ_SECONDS ?= 60
+FUZZ_REQUESTS ?= 20000
+
+.PHONY: all build run test bench fuzz clean
 
 all: build
 
@@ -37,5 +40,10 @@ bench:
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck bench/scan.sh
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck bench/stream.sh
 
+# Each libFuzzer target for FUZZ_SECONDS, then FUZZ_REQUESTS requests of the socket fuzzer.
+fuzz:
+	scripts/setup.sh fuzz
+	fuzz/run.sh --build-dir build-fuzz --seconds $(FUZZ_SECONDS) --requests $(FUZZ_REQUESTS) --jobs $(JOBS)
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) build-fuzz
