@@ -55,6 +55,6 @@ done
 [ "$failed" -eq 0 ] || exit 1
 
 if [ "$requests" -gt 0 ]; then
-  python3 "$source_dir/fuzz/socket_fuzzer.py" --binary "$build_dir/glimmerdeck" \
+  python3 "$source_dir/fuzz/socket_fuzzer.py" --binary "$build_dir/fuzz/glimmerdeck" \
           --requests "$requests" --seconds "$socket_seconds"
 fi

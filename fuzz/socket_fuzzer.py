@@ -7,6 +7,7 @@ by a request count and a time limit; the seed is printed so that a failing run c
 """
 
 import argparse
+import collections
 import json
 import os
 import random
@@ -17,6 +18,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 SANITIZER_REPORT = re.compile(rb"ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:|SUMMARY: \w+Sanitizer")
@@ -153,6 +155,9 @@ class Generator:
     def __init__(self, rng, port, scan_ids, item_ids, media, huge_lengths):
         self.rng = rng
         self.huge_lengths = huge_lengths
+        # A wild request may be malformed everywhere at once; a tame one is well formed but for its
+        # target, range and body, so that it gets past the parser into the handlers.
+        self.wild = True
         self.port = port
         self.scan_ids = scan_ids
         self.item_ids = item_ids
@@ -171,10 +176,14 @@ class Generator:
         ])
 
     def method(self):
+        if not self.wild:
+            return self.choice(["GET"] * 6 + ["HEAD", "POST", "OPTIONS"])
         return self.choice(["GET"] * 6 + ["HEAD", "POST", "POST", "OPTIONS", "PUT", "DELETE", "get", "PATCH",
                                           "G\x00T", "", "CONNECT", "TRACE", "X" * 300])
 
     def host(self):
+        if not self.wild:
+            return self.choice([f"127.0.0.1:{self.port}", "localhost", f"[::1]:{self.port}", "app.localhost"])
         return self.choice([
             f"127.0.0.1:{self.port}", f"127.0.0.1:{self.port}", "localhost", f"app.localhost:{self.port}",
             "[::1]", "evil.example", "LOCALHOST.", "127.0.0.1:99999", "127.0.0.1:", "[::1", "",
@@ -182,6 +191,8 @@ class Generator:
         ])
 
     def media_target(self):
+        if not self.wild:
+            return f"/api/media/{self.choice(self.scan_ids)}/{self.choice(self.item_ids)}"
         scan = self.choice(self.scan_ids + ["initial", "nope", "%69nitial", "%ff", "..", "%2e%2e", ""])
         item = self.choice([str(i) for i in self.item_ids] + [self.number_text(), "%31", "1/2", "%00"])
         return f"/api/media/{scan}/{item}"
@@ -226,7 +237,7 @@ class Generator:
 
     def headers(self, body):
         lines = []
-        host_count = self.choice([1, 1, 1, 1, 0, 2])
+        host_count = self.choice([1, 1, 1, 1, 0, 2]) if self.wild else 1
         for _ in range(host_count):
             lines.append(("Host", self.host()))
         if self.rng.random() < 0.3:
@@ -235,7 +246,7 @@ class Generator:
             lines.append(("Content-Type", self.choice([
                 "application/json", "application/json; charset=utf-8", "text/plain", "application/x+json",
                 "application/json; x=\"unterminated", "", "\u00e9/json"])))
-        framing = self.rng.randrange(6)
+        framing = self.rng.randrange(6) if self.wild else self.choice([0, 0, 2, 4])
         if framing == 0:
             lines.append(("Content-Length", str(len(body))))
         elif framing == 1:
@@ -246,13 +257,14 @@ class Generator:
             lines.append(("Content-Length", self.choice(lengths)))
         elif framing == 2:
             lines.append(("Transfer-Encoding", self.choice(["chunked", "chunked", "gzip, chunked", "chunked, gzip",
-                                                           "identity", "Chunked", "chunked\x0b"])))
+                                                           "identity", "Chunked", "chunked\x0b"])
+                          if self.wild else "chunked"))
         elif framing == 3:
             lines.append(("Content-Length", str(len(body))))
             lines.append(("Transfer-Encoding", "chunked"))
         if self.rng.random() < 0.3:
             lines.append(("Connection", self.choice(["close", "keep-alive", "upgrade", "Close, foo"])))
-        if self.rng.random() < 0.2:
+        if self.wild and self.rng.random() < 0.2:
             lines.append((self.choice(["Origin", "Access-Control-Request-Method", "Expect", "X-" + "y" * 100,
                                        "Cookie"]),
                           self.choice(["http://evil.example", "GET", "100-continue", "z" * 20000, "\u00e9"])))
@@ -264,13 +276,16 @@ class Generator:
         while rest:
             size = self.rng.randint(1, max(1, len(rest)))
             piece, rest = rest[:size], rest[size:]
-            size_text = self.choice([f"{len(piece):x}", f"{len(piece):X}", f"{len(piece):x};ext=1",
-                                     f"{len(piece) + self.rng.randint(-2, 2):x}", "zz", "-1", "f" * 20])
+            size_text = self.choice([f"{len(piece):x}", f"{len(piece):X}", f"{len(piece):x};ext=1"]
+                                    + ([f"{len(piece) + self.rng.randint(-2, 2):x}", "zz", "-1", "f" * 20]
+                                       if self.wild else []))
             out += size_text.encode() + b"\r\n" + piece + b"\r\n"
-        out += self.choice([b"0\r\n\r\n", b"0\r\nTrailer: x\r\n\r\n", b"", b"0\r\n", b"00000\r\n\r\n"])
+        out += self.choice([b"0\r\n\r\n", b"0\r\nTrailer: x\r\n\r\n"]
+                           + ([b"", b"0\r\n", b"00000\r\n\r\n"] if self.wild else []))
         return out
 
     def request(self):
+        self.wild = self.rng.random() < 0.4
         method = self.method()
         target = self.target()
         body = b""
@@ -280,17 +295,18 @@ class Generator:
                 target = "/api/scan"
         headers = self.headers(body)
         chunked = any(name == "Transfer-Encoding" for name, _ in headers)
-        version = self.choice(["HTTP/1.1"] * 8 + ["HTTP/1.0", "HTTP/2.0", "HTTP/1.1x", "", "http/1.1", "HTTP/1.10"])
-        newline = self.choice(["\r\n"] * 9 + ["\n"])
+        version = self.choice(["HTTP/1.1"] * 8 + ["HTTP/1.0"] +
+                              (["HTTP/2.0", "HTTP/1.1x", "", "http/1.1", "HTTP/1.10"] if self.wild else []))
+        newline = self.choice(["\r\n"] * 9 + ["\n"]) if self.wild else "\r\n"
         head = f"{method} {target} {version}".rstrip() + newline
         for name, value in headers:
             head += f"{name}: {value}{newline}"
-        if self.rng.random() < 0.05:
+        if self.wild and self.rng.random() < 0.1:
             head += self.choice(["NoColon" + newline, " folded" + newline, ": empty" + newline,
                                  "X:\x00" + newline, "X" * 70000 + ": y" + newline])
         data = head.encode("utf-8", "surrogateescape") + newline.encode()
         data += self.chunked(body) if chunked else body
-        if self.rng.random() < 0.25:
+        if self.wild and self.rng.random() < 0.5:
             mutated = self.mutate(data)
             if self.huge_lengths or not HUGE_LENGTH.search(mutated):
                 return mutated
@@ -318,6 +334,69 @@ class Generator:
 
 # ---- The run --------------------------------------------------------------------------------
 
+class Traffic:
+    """Worker threads, each with its own generator, send batches while the main thread checks the server."""
+
+    def __init__(self, args, port, item_ids, media):
+        self.args = args
+        self.port = port
+        self.item_ids = item_ids
+        self.media = media
+        self.scan_ids = ["initial"]
+        self.statuses = collections.Counter()  # of the first answer on each connection
+        self.sent = 0
+        self.stop = False
+        self.lock = threading.Lock()
+        self.progress = threading.Condition(self.lock)
+        self.deadline = time.monotonic() + args.seconds
+
+    def reserve(self, count):
+        with self.lock:
+            if self.stop or self.sent >= self.args.requests or time.monotonic() >= self.deadline:
+                return False
+            self.sent += count
+            self.progress.notify_all()
+            return True
+
+    def worker(self, index):
+        rng = random.Random(self.args.seed * 1000 + index)
+        generator = Generator(rng, self.port, self.scan_ids, self.item_ids, self.media, self.args.huge_lengths)
+        while True:
+            batch = [generator.request() for _ in range(rng.choice([1, 1, 1, 2, 5]))]
+            if not self.reserve(len(batch)):
+                return
+            # Several requests on one connection test keep-alive and pipelining.
+            status, received = exchange(self.port, b"".join(batch), timeout=self.args.timeout,
+                                        half_close=rng.random() < 0.5)
+            with self.lock:
+                self.statuses[status or "none"] += 1
+            match = re.search(rb'"scan_id":"([0-9a-f-]+)"', received) if status == 200 else None
+            if match and len(self.scan_ids) < 8:
+                self.scan_ids.append(match.group(1).decode())
+
+    def run(self, server):
+        started = time.monotonic()
+        workers = [threading.Thread(target=self.worker, args=(i,), daemon=True) for i in range(self.args.connections)]
+        for thread in workers:
+            thread.start()
+        checked = 0
+        try:
+            while any(thread.is_alive() for thread in workers):
+                with self.lock:
+                    self.progress.wait(timeout=0.5)
+                    sent = self.sent
+                if sent // CHECK_EVERY > checked // CHECK_EVERY:
+                    server.check_healthy(sent)
+                    checked = sent
+        finally:
+            with self.lock:
+                self.stop = True
+            for thread in workers:
+                thread.join()
+        server.check_healthy(self.sent)
+        return self.sent, time.monotonic() - started
+
+
 def run(args):
     workdir = tempfile.mkdtemp(prefix="glimmerdeck-socket-fuzz-")
     server = None
@@ -328,27 +407,12 @@ def run(args):
         item_ids = [item["id"] for item in initial["items"]]
         if not item_ids:
             raise Failure("the start-up scan found no media")
-        rng = random.Random(args.seed)
-        generator = Generator(rng, server.port, ["initial"], item_ids, media, args.huge_lengths)
-
-        sent = 0
-        started = time.monotonic()
-        while sent < args.requests and time.monotonic() - started < args.seconds:
-            batch = [generator.request() for _ in range(rng.choice([1, 1, 1, 2, 5]))]
-            # Several requests on one connection test keep-alive and pipelining.
-            status, received = exchange(server.port, b"".join(batch), timeout=args.timeout,
-                                        half_close=rng.random() < 0.5)
-            if status == 200 and b'"scan_id"' in received and len(generator.scan_ids) < 8:
-                match = re.search(rb'"scan_id":"([0-9a-f-]+)"', received)
-                if match:
-                    generator.scan_ids.append(match.group(1).decode())
-            sent += len(batch)
-            if sent // CHECK_EVERY != (sent - len(batch)) // CHECK_EVERY:
-                server.check_healthy(sent)
-        server.check_healthy(sent)
-        elapsed = time.monotonic() - started
-        print(f"socket fuzzer: {sent} requests in {elapsed:.0f} s (seed {args.seed}): "
-              "the server answered every check, no sanitizer report")
+        traffic = Traffic(args, server.port, item_ids, media)
+        sent, elapsed = traffic.run(server)
+        print(f"socket fuzzer: {sent} requests in {elapsed:.0f} s on {args.connections} connections "
+              f"(seed {args.seed}): the server answered every check, no sanitizer report")
+        print("first answers: " + ", ".join(f"{status}: {count}" for status, count in sorted(
+            traffic.statuses.items(), key=lambda entry: -entry[1])))
         return 0
     except Failure as failure:
         print(f"socket fuzzer FAILED (seed {args.seed}): {failure}", file=sys.stderr)
@@ -364,6 +428,7 @@ def main():
     parser.add_argument("--binary", required=True, help="the sanitized glimmerdeck executable")
     parser.add_argument("--requests", type=int, default=20000, help="how many requests to send at most")
     parser.add_argument("--seconds", type=float, default=300, help="stop after this long even when short of requests")
+    parser.add_argument("--connections", type=int, default=16, help="how many clients send at once")
     parser.add_argument("--timeout", type=float, default=0.5, help="how long to wait for one answer")
     parser.add_argument("--huge-lengths", action="store_true",
                         help="also announce bodies of a gigabyte up to 2^64-1 bytes")
