@@ -63,6 +63,7 @@ class Server:
         self.stdout_path = os.path.join(workdir, "server.out")
         self.stderr_path = os.path.join(workdir, "server.err")
         env = dict(os.environ)
+        # Ctrl+C ends the server without exit handlers, so the leak check would never run.
         env.setdefault("ASAN_OPTIONS", "abort_on_error=1:detect_leaks=0")
         env.setdefault("UBSAN_OPTIONS", "print_stacktrace=1")
         env["NO_COLOR"] = "1"
@@ -171,7 +172,7 @@ class Generator:
 
     def number_text(self):
         return self.choice([
-            str(self.rng.randint(0, 400000)), "0", "-1", "+7", "00000000000000000000000001",
+            str(self.rng.randint(0, 400000)), str(self.rng.randint(0, 5000)), str(self.rng.randint(0, 5000)), "0", "-1", "+7", "00000000000000000000000001",
             "18446744073709551615", "18446744073709551616", "1e3", " 5", "0x10", "", "9" * 40,
         ])
 
@@ -235,12 +236,12 @@ class Generator:
             '{"path": "' + "\\ud800" + '"}', "{", "null", json.dumps({"recursive": True}),
         ]).encode() + self.choice([b"", b"", b" ", b"x", self.junk(8)])
 
-    def headers(self, body):
+    def headers(self, target, body):
         lines = []
         host_count = self.choice([1, 1, 1, 1, 0, 2]) if self.wild else 1
         for _ in range(host_count):
             lines.append(("Host", self.host()))
-        if self.rng.random() < 0.3:
+        if self.rng.random() < (0.7 if target.startswith("/api/media/") else 0.2):
             lines.append(("Range", self.range_value()))
         if self.rng.random() < 0.4:
             lines.append(("Content-Type", self.choice([
@@ -293,7 +294,7 @@ class Generator:
             body = self.scan_body() if self.rng.random() < 0.8 else self.junk(4096)
             if method == "POST" and self.rng.random() < 0.6:
                 target = "/api/scan"
-        headers = self.headers(body)
+        headers = self.headers(target, body)
         chunked = any(name == "Transfer-Encoding" for name, _ in headers)
         version = self.choice(["HTTP/1.1"] * 8 + ["HTTP/1.0"] +
                               (["HTTP/2.0", "HTTP/1.1x", "", "http/1.1", "HTTP/1.10"] if self.wild else []))
