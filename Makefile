@@ -7,8 +7,10 @@ CMAKE_FLAGS += -DGLIMMERDECK_WERROR=ON
 endif
 
 PREFIX ?= /usr/local
+FUZZ_SECONDS ?= 60
+FUZZ_REQUESTS ?= 20000
 
-.PHONY: all build run test bench install clean
+.PHONY: all build run test bench install fuzz clean
 
 all: build
 
@@ -48,5 +50,10 @@ install:
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target glimmerdeck
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
+# Each libFuzzer target for FUZZ_SECONDS, then FUZZ_REQUESTS requests of the socket fuzzer.
+fuzz:
+	scripts/setup.sh fuzz
+	fuzz/run.sh --build-dir build-fuzz --seconds $(FUZZ_SECONDS) --requests $(FUZZ_REQUESTS) --jobs $(JOBS)
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) build-fuzz
