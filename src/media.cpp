@@ -48,8 +48,8 @@ boost::asio::awaitable<std::variant<ItemLocation, Response>> find_item(AppState&
     co_return ItemLocation{session->items[params.item_id].path, session->root_path};
 }
 
-// What the Part-level answers say when the kernel refused to open inside the folder: a link or
-// a climb out on the way means the file is no longer (provably) inside.
+// The answer when the kernel refused to open inside the folder: a link or a climb out on the way
+// means the file can no longer be shown to lie inside.
 Response open_refused(int error) {
     if (error == ELOOP || error == EXDEV) return api_error_response(Status::forbidden, "Access outside scanned directory");
     return api_error_response(Status::not_found, "Cannot open file: " + os_error_text(error));
