@@ -39,6 +39,7 @@ bench:
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target micro_benchmarks
 	$(BUILD_DIR)/bench/micro_benchmarks
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck bench/scan.sh
+	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck bench/session_memory.sh
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck bench/stream.sh
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck node bench/drawer_open.mjs
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck node bench/dialog_scan.mjs

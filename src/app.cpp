@@ -3,6 +3,8 @@
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid_io.hpp>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <iostream>
 
@@ -38,6 +40,25 @@ std::vector<MediaItem> media_items_of(const ScanData& data) {
 
 }  // namespace
 
+namespace {
+
+// Stores the scan and gives the answer's body; everything else of the scan is freed on return.
+boost::asio::awaitable<std::string> store_and_answer(AppState& state, ScanResult result) {
+    ScanResponse response{result.data.scan_id, path_to_text(result.data.root_path), result.items.size(),
+                          std::move(result.items), std::move(result.warnings)};
+    std::string body;
+    co_await state.sessions.insert(std::move(result.data), [&](const ScanData&) { body = to_json(response); });
+    co_return body;
+}
+
+// A scan leaves megabytes of freed lists behind (and a dropped session more); without this
+// the allocator keeps them and the resident size only ever grows.
+boost::asio::awaitable<void> give_back_free_memory() {
+    co_await run_blocking([] { return ::malloc_trim(0); });
+}
+
+}  // namespace
+
 boost::asio::awaitable<http::Response> scan_handler(AppState& state, http::Request& request) {
     auto decoded = co_await http::decode_scan_request(request);
     if (auto* refusal = std::get_if<http::Response>(&decoded)) co_return std::move(*refusal);
@@ -50,11 +71,9 @@ boost::asio::awaitable<http::Response> scan_handler(AppState& state, http::Reque
     if (auto* failure = std::get_if<ScanError>(&outcome))
         co_return api_error_response(http::Status::bad_request, "Failed to scan directory: " + failure->message);
 
-    ScanResult& result = std::get<ScanResult>(outcome);
-    ScanResponse response{result.data.scan_id, path_to_text(result.data.root_path), result.items.size(),
-                          std::move(result.items), std::move(result.warnings)};
-    std::string body;
-    co_await state.sessions.insert(std::move(result.data), [&](const ScanData&) { body = to_json(response); });
+    ScanResult result = std::get<ScanResult>(std::move(outcome));
+    std::string body = co_await store_and_answer(state, std::move(result));
+    co_await give_back_free_memory();
     co_return http::json_response(http::Status::ok, std::move(body));
 }
 

@@ -18,6 +18,7 @@
 #include "app.hpp"
 #include "browser_opener.hpp"
 #include "cli.hpp"
+#include "descriptor_limit.hpp"
 #include "http/server.hpp"
 #include "listen_address.hpp"
 #include "logging.hpp"
@@ -84,8 +85,10 @@ asio::awaitable<int> start(Runtime& runtime, Cli cli) {
     warn_if_reachable_from_network(*endpoint);
     if (!cli.no_open) asio::co_spawn(context, open_browser_later(url), asio::detached);
 
+    http::ServerLimits limits;
+    limits.max_connections = connection_cap(raise_open_files_limit());
     auto service = std::make_shared<http::Service>(
-        http::Service{create_router(state), http::HostPolicy(cli.allow_host), http::ServerLimits{}});
+        http::Service{create_router(state), http::HostPolicy(cli.allow_host), limits});
     co_await http::serve(std::move(*acceptor), std::move(service), runtime.executors());
     co_return exit_failure;
 }

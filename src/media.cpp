@@ -15,6 +15,7 @@
 #include "cached_open.hpp"
 #include "http/decode.hpp"
 #include "mime_types.hpp"
+#include "open_beneath.hpp"
 #include "os_error.hpp"
 #include "path_containment.hpp"
 
@@ -47,21 +48,32 @@ boost::asio::awaitable<std::variant<ItemLocation, Response>> find_item(AppState&
     co_return ItemLocation{session->items[params.item_id].path, session->root_path};
 }
 
-std::variant<OpenFile, Response> open_for_reading(const fs::path& path) {
-    // O_NOFOLLOW: a link swapped in after the containment test is not followed. O_NONBLOCK keeps a
-    // FIFO from hanging the open; it changes nothing for regular files.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return api_error_response(Status::not_found, "Cannot open file: " + os_error_text(errno));
-    OpenFile file{http::UniqueFd(fd), 0};
+// The answer when the kernel refused to open inside the folder: a link or a climb out on the way
+// means the file can no longer be shown to lie inside.
+Response open_refused(int error) {
+    if (error == ELOOP || error == EXDEV) return api_error_response(Status::forbidden, "Access outside scanned directory");
+    return api_error_response(Status::not_found, "Cannot open file: " + os_error_text(error));
+}
+
+std::variant<OpenFile, Response> regular_file(http::UniqueFd fd) {
     struct stat metadata {};
-    if (::fstat(fd, &metadata) != 0)
+    if (::fstat(fd.get(), &metadata) != 0)
         return api_error_response(Status::internal_server_error, "Failed to read metadata: " + os_error_text(errno));
     // A folder or device put in the file's place has no length worth streaming.
     if (!S_ISREG(metadata.st_mode))
         return api_error_response(Status::not_found,
                                   "Cannot open file: " + os_error_text(S_ISDIR(metadata.st_mode) ? EISDIR : ENXIO));
-    file.size = static_cast<std::uint64_t>(metadata.st_size);
-    return file;
+    return OpenFile{std::move(fd), static_cast<std::uint64_t>(metadata.st_size)};
+}
+
+// Opens the canonical path through the folder itself: a folder on the way swapped for a link
+// after the containment test makes the open fail instead of leading outside.
+std::variant<OpenFile, Response> open_inside(const fs::path& canonical, const fs::path& root) {
+    auto folder = open_folder(root);
+    if (auto* error = std::get_if<int>(&folder)) return open_refused(*error);
+    auto opened = open_beneath(std::get<http::UniqueFd>(folder), canonical.lexically_relative(root));
+    if (auto* error = std::get_if<int>(&opened)) return open_refused(*error);
+    return regular_file(std::get<http::UniqueFd>(std::move(opened)));
 }
 
 struct OpenItem {
@@ -77,7 +89,7 @@ std::variant<OpenItem, Response> open_item(const ItemLocation& item) {
     if (error) return api_error_response(Status::not_found, "File no longer exists on disk");
     if (!is_within(canonical, item.root))
         return api_error_response(Status::forbidden, "Access outside scanned directory");
-    auto opened = open_for_reading(canonical);
+    auto opened = open_inside(canonical, item.root);
     if (auto* refusal = std::get_if<Response>(&opened)) return std::move(*refusal);
     return OpenItem{std::get<OpenFile>(std::move(opened)), std::move(canonical)};
 }

@@ -1,7 +1,10 @@
 #include "runtime.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <thread>
+
+#include "logging.hpp"
 
 namespace glimmerdeck {
 
@@ -18,11 +21,29 @@ std::vector<boost::asio::any_io_executor> Runtime::executors() const {
     return executors;
 }
 
+namespace {
+
+// A failure that escapes a handler is logged and the thread goes on serving everyone else.
+void run_until_stopped(boost::asio::io_context& context) {
+    for (;;) {
+        try {
+            context.run();
+            return;
+        } catch (const std::exception& error) {
+            server_log().error("handler failed: {}", error.what());
+        } catch (...) {
+            server_log().error("handler failed: unknown exception");
+        }
+    }
+}
+
+}  // namespace
+
 void Runtime::run() {
     std::vector<std::jthread> threads;
     for (std::size_t i = 1; i < contexts_.size(); ++i)
-        threads.emplace_back([context = contexts_[i].get()] { context->run(); });
-    contexts_.front()->run();
+        threads.emplace_back([context = contexts_[i].get()] { run_until_stopped(*context); });
+    run_until_stopped(*contexts_.front());
 }
 
 void Runtime::stop() {

@@ -53,16 +53,19 @@ bool is_ip_literal(std::string_view name) {
 
 bool is_local_name(std::string_view name) { return name == "localhost" || name.ends_with(".localhost"); }
 
-Response with_vary(Response response) {
+// Cross-origin-resource-policy keeps other sites from embedding the user's pictures with <img> or
+// <video>, which no cross-origin header stops and the host guard misses when a page uses the IP address.
+Response with_shared_headers(Response response) {
     response.headers.insert(beast_http::field::vary, vary_value);
+    response.headers.insert("cross-origin-resource-policy", "same-origin");
     return response;
 }
 
 // Preflights are answered here and grant nothing: the page is same-origin and needs no
 // cross-origin access, and granting it would let any site read the user's files.
 boost::asio::awaitable<Response> cross_origin_layer(const Router& router, Request& request) {
-    if (request.header.method() == beast_http::verb::options) co_return with_vary(empty_response(Status::ok));
-    co_return with_vary(co_await router.dispatch(request));
+    if (request.header.method() == beast_http::verb::options) co_return with_shared_headers(empty_response(Status::ok));
+    co_return with_shared_headers(co_await router.dispatch(request));
 }
 
 boost::asio::awaitable<Response> host_guard(const Router& router, const HostPolicy& hosts, Request& request) {

@@ -10,7 +10,6 @@
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/span_body.hpp>
-#include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 
 #include <sys/sendfile.h>
@@ -18,6 +17,8 @@
 #include <cerrno>
 #include <exception>
 
+#include "http/connection_registry.hpp"
+#include "http/limited_body.hpp"
 #include "logging.hpp"
 
 namespace glimmerdeck::http {
@@ -31,10 +32,10 @@ using namespace asio::experimental::awaitable_operators;
 namespace {
 
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
-using Parser = beast_http::request_parser<beast_http::string_body>;
+using Parser = beast_http::request_parser<LimitedBody>;
 
-// The time by which the current step of a connection must be done. A watchdog looks at it once a
-// second, so steps cost no timer operations of their own.
+// The time by which the current step of a connection must be done, or must next move a byte. A
+// watchdog looks at it once a second, so steps cost no timer operations of their own.
 class Deadline {
 public:
     void expires_after(Clock::duration duration) { at_ = Clock::now() + duration; }
@@ -65,7 +66,25 @@ struct Connection {
     beast::flat_buffer buffer;
     Deadline deadline;
     const ServerLimits& limits;
+    ConnectionRegistry& registry;
+    std::shared_ptr<ConnectionRegistry::Entry> entry;
+
+    void moved_a_byte() { deadline.expires_after(limits.io_timeout); }
 };
+
+// Reads the rest of the body into the parser's LimitedBody; the time limit restarts with every read.
+asio::awaitable<boost::system::error_code> read_body(Connection& connection, Parser& parser) {
+    while (!parser.is_done()) {
+        connection.moved_a_byte();
+        auto [error, bytes] = co_await beast_http::async_read_some(connection.socket, connection.buffer, parser, use_tuple);
+        if (error) {
+            connection.deadline.expires_never();
+            co_return error;
+        }
+    }
+    connection.deadline.expires_never();
+    co_return boost::system::error_code{};
+}
 
 // The body of the request being served, read on demand by the handler that wants it.
 class ConnectionBody final : public BodySource {
@@ -73,28 +92,41 @@ public:
     ConnectionBody(Connection& connection, Parser& parser) : connection_(connection), parser_(parser) {}
 
     asio::awaitable<BodyRead> read_all(std::size_t limit) override {
+        const auto announced = parser_.content_length_remaining();
+        if (announced && *announced > limit) {
+            broken_ = true;  // refused before a byte of it is read; the connection closes after the answer
+            co_return BodyRead{BodyRead::Outcome::too_large, {}, "length limit exceeded"};
+        }
         co_await send_continue_if_expected();
-        parser_.body_limit(limit);
-        connection_.deadline.expires_after(connection_.limits.io_timeout);
-        auto [error, bytes] = co_await beast_http::async_read(connection_.socket, connection_.buffer, parser_, use_tuple);
-        connection_.deadline.expires_never();
-        if (!error) co_return BodyRead{BodyRead::Outcome::complete, std::move(parser_.get().body()), {}};
+        auto& body = parser_.get().body();
+        body.limit = limit;
+        body.keep = true;
+        const auto error = co_await read_body(connection_, parser_);
+        if (!error) co_return BodyRead{BodyRead::Outcome::complete, std::move(body.data), {}};
         broken_ = true;
         if (error == beast_http::error::body_limit)
             co_return BodyRead{BodyRead::Outcome::too_large, {}, "length limit exceeded"};
         co_return BodyRead{BodyRead::Outcome::failed, {}, error.message()};
     }
 
+    // Whether the rest of an unread body is small enough to skip before answering; a larger one
+    // is not waited for: the answer goes out at once and the connection closes after it.
+    bool drainable() const {
+        if (broken_) return false;
+        if (parser_.is_done()) return true;
+        if (continue_pending()) return false;  // the client waits for a go-ahead; close instead
+        const auto remaining = parser_.content_length_remaining();
+        return !remaining || *remaining <= connection_.limits.drain_bytes;
+    }
+
     // Skips a body nobody read so that the next request on the connection can be parsed.
     asio::awaitable<bool> drain() {
-        if (broken_) co_return false;
+        if (!drainable()) co_return false;
         if (parser_.is_done()) co_return true;
-        if (continue_pending()) co_return false;  // the client waits for a go-ahead; close instead
-        parser_.body_limit(connection_.limits.drain_bytes);
-        connection_.deadline.expires_after(connection_.limits.io_timeout);
-        auto [error, bytes] = co_await beast_http::async_read(connection_.socket, connection_.buffer, parser_, use_tuple);
-        connection_.deadline.expires_never();
-        co_return !error;
+        auto& body = parser_.get().body();
+        body.limit = body.received + connection_.limits.drain_bytes;
+        body.keep = false;
+        co_return !co_await read_body(connection_, parser_);
     }
 
 private:
@@ -139,7 +171,8 @@ void copy_head(Message& message, const Response& response, bool keep_alive) {
 }
 
 // Streams a file range straight from the page cache to the socket.
-asio::awaitable<bool> send_file(tcp::socket& socket, const FileBody& file) {
+asio::awaitable<bool> send_file(tcp::socket& socket, const FileBody& file, Deadline& deadline,
+                                Clock::duration io_timeout) {
     socket.native_non_blocking(true);
     auto offset = static_cast<off_t>(file.offset);
     std::uint64_t remaining = file.length;
@@ -148,6 +181,7 @@ asio::awaitable<bool> send_file(tcp::socket& socket, const FileBody& file) {
         const ssize_t sent = ::sendfile(socket.native_handle(), file.file.get(), &offset, std::min(remaining, chunk));
         if (sent > 0) {
             remaining -= static_cast<std::uint64_t>(sent);
+            deadline.expires_after(io_timeout);
         } else if (sent == 0) {
             co_return false;  // the file shrank under us; the promised length cannot be kept
         } else if (errno == EAGAIN) {
@@ -161,10 +195,21 @@ asio::awaitable<bool> send_file(tcp::socket& socket, const FileBody& file) {
     co_return true;
 }
 
+// Writes a whole message piece by piece, so that the time limit restarts whenever bytes move.
+template <class Serializer>
+asio::awaitable<bool> write_in_pieces(Connection& connection, Serializer& serializer) {
+    do {
+        connection.moved_a_byte();
+        auto [error, bytes] = co_await beast_http::async_write_some(connection.socket, serializer, use_tuple);
+        if (error) co_return false;
+    } while (!serializer.is_done());
+    co_return true;
+}
+
 asio::awaitable<bool> write_response(Connection& connection, Response& response, unsigned version, bool head_only,
                                      bool keep_alive) {
     auto* file = std::get_if<FileBody>(&response.body);
-    connection.deadline.expires_after(connection.limits.io_timeout);
+    connection.moved_a_byte();
     bool sent = false;
     if (head_only || file != nullptr) {
         beast_http::response<beast_http::empty_body> head{response.status, version};
@@ -172,14 +217,15 @@ asio::awaitable<bool> write_response(Connection& connection, Response& response,
         beast_http::response_serializer<beast_http::empty_body> serializer{head};
         auto [error, bytes] = co_await beast_http::async_write_header(connection.socket, serializer, use_tuple);
         sent = !error;
-        if (sent && !head_only && file->length > 0) sent = co_await send_file(connection.socket, *file);
+        if (sent && !head_only && file->length > 0)
+            sent = co_await send_file(connection.socket, *file, connection.deadline, connection.limits.io_timeout);
     } else {
         const std::string_view bytes = body_bytes(response.body);
         beast_http::response<beast_http::span_body<const char>> message{response.status, version};
         message.body() = {bytes.data(), bytes.size()};
         copy_head(message, response, keep_alive);
-        auto [error, written] = co_await beast_http::async_write(connection.socket, message, use_tuple);
-        sent = !error;
+        beast_http::response_serializer<beast_http::span_body<const char>> serializer{message};
+        sent = co_await write_in_pieces(connection, serializer);
     }
     connection.deadline.expires_never();
     co_return sent;
@@ -193,7 +239,8 @@ asio::awaitable<void> linger_close(Connection& connection) {
     char sink[16 * 1024];
     std::size_t discarded = 0;
     connection.deadline.expires_after(std::chrono::seconds(2));
-    while (discarded < 1024 * 1024) {
+    // Enough for a client that sends a body just over the limit before it reads the answer.
+    while (discarded < 2 * connection.limits.drain_bytes) {
         auto [error, bytes] = co_await connection.socket.async_read_some(asio::buffer(sink), use_tuple);
         if (error) break;
         discarded += bytes;
@@ -207,10 +254,13 @@ asio::awaitable<void> refuse(Connection& connection, Status status, std::string_
 }
 
 // Waits for the first byte of the next request, so that idle and slow heads time out separately.
+// While it waits the connection is idle: the first to go when a new client needs its place.
 asio::awaitable<bool> await_next_request(Connection& connection) {
     if (connection.buffer.size() > 0) co_return true;
     connection.deadline.expires_after(connection.limits.idle_timeout);
+    connection.registry.mark_idle(connection.entry);
     auto [error, bytes] = co_await connection.socket.async_read_some(connection.buffer.prepare(4096), use_tuple);
+    connection.registry.mark_busy(connection.entry);
     connection.buffer.commit(bytes);
     co_return !error && bytes > 0;
 }
@@ -234,7 +284,8 @@ asio::awaitable<void> serve_requests(Connection& connection, const Service& serv
 
         Parser parser;
         parser.header_limit(static_cast<std::uint32_t>(connection.limits.header_bytes));
-        parser.body_limit(boost::none);  // bodies are limited by whoever reads them
+        parser.body_limit(boost::none);  // bodies are limited by whoever reads them, in LimitedBody
+        parser.get().body().limit = connection.limits.drain_bytes;
         connection.deadline.expires_after(connection.limits.head_timeout);
         auto [error, bytes] = co_await beast_http::async_read_header(connection.socket, connection.buffer, parser, use_tuple);
         connection.deadline.expires_never();
@@ -259,9 +310,30 @@ asio::awaitable<void> serve_requests(Connection& connection, const Service& serv
     co_await linger_close(connection);
 }
 
-asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<const Service> service) {
-    Connection connection{std::move(socket), {}, {}, service->limits};
-    co_await (serve_requests(connection, *service) || watchdog(connection.socket, connection.deadline));
+void log_failure(std::exception_ptr failure) {
+    if (!failure) return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        server_log().error("connection failed: {}", e.what());
+    } catch (...) {
+        server_log().error("connection failed: unknown exception");
+    }
+}
+
+// A failure inside one connection ends that connection alone: its socket closes as it unwinds.
+asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<const Service> service,
+                                       std::shared_ptr<ConnectionRegistry> registry) {
+    auto entry = registry->admit(socket.get_executor());
+    if (!entry) co_return;  // no room even after giving up idle connections: refuse by closing
+    Connection connection{std::move(socket), {}, {}, service->limits, *registry, entry};
+    entry->socket = &connection.socket;
+    try {
+        co_await (serve_requests(connection, *service) || watchdog(connection.socket, connection.deadline));
+    } catch (...) {
+        log_failure(std::current_exception());
+    }
+    registry->leave(entry);
 }
 
 bool concerns_one_connection(const boost::system::error_code& error) {
@@ -269,19 +341,11 @@ bool concerns_one_connection(const boost::system::error_code& error) {
            error == asio::error::connection_reset;
 }
 
-void log_failure(std::exception_ptr failure) {
-    if (!failure) return;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        server_log().error("connection failed: {}", e.what());
-    }
-}
-
 }  // namespace
 
 asio::awaitable<void> serve(tcp::acceptor acceptor, std::shared_ptr<const Service> service,
                             std::vector<asio::any_io_executor> workers) {
+    auto registry = std::make_shared<ConnectionRegistry>(service->limits.max_connections);
     std::size_t next_worker = 0;
     for (;;) {
         const auto& worker = workers[next_worker++ % workers.size()];
@@ -295,7 +359,7 @@ asio::awaitable<void> serve(tcp::acceptor acceptor, std::shared_ptr<const Servic
         }
         boost::system::error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
-        asio::co_spawn(worker, serve_connection(std::move(socket), service), log_failure);
+        asio::co_spawn(worker, serve_connection(std::move(socket), service, registry), log_failure);
     }
 }
 

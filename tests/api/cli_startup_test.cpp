@@ -55,6 +55,7 @@ TEST(CommandLine, UsageErrorsExitWithTwo) {
     const std::vector<std::vector<std::string>> cases = {
         {"--port", "70000"}, {"--port", "abc"}, {"--port", "-1"}, {"--port"},
         {"--bogus"},         {"stray-argument"}, {"--dir"},       {"-p", "65536"},
+        {"--port", ""},      {"-p", ""},         {"--port", " "}, {"--port=", "--no-open"},
     };
     for (const auto& args : cases) {
         const ExitResult result = run_to_exit(plain(args));

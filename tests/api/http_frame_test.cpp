@@ -61,6 +61,17 @@ TEST_F(HttpFrame, WrongMethodIsRefusedWithAllow) {
     }
 }
 
+TEST_F(HttpFrame, EveryAnswerIsForTheServersOwnPagesOnly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"GET", "/api/scan/initial"}, {"GET", "/api/browse"},   {"POST", "/api/scan"}, {"GET", "/api/media/x/0"},
+        {"DELETE", "/api/scan"},      {"OPTIONS", "/api/scan"}, {"GET", "/api/nope"},  {"GET", "/"},
+    };
+    for (const auto& [method, target] : cases) {
+        const HttpResponse response = send_request(port(), method, target);
+        EXPECT_EQ(response.header("cross-origin-resource-policy"), "same-origin") << method << " " << target;
+    }
+}
+
 TEST_F(HttpFrame, HeadGetsTheHeadOfGet) {
     const HttpResponse get = send_request(port(), "GET", "/api/scan/initial");
     const HttpResponse head = send_request(port(), "HEAD", "/api/scan/initial");

@@ -173,6 +173,19 @@ TEST_F(MediaResponses, UnknownSessionsAndItemsAreRefused) {
     EXPECT_TRUE(letters.body.starts_with("Invalid URL: ")) << letters.body;
 }
 
+// Other sites must not be able to embed or measure the user's pictures.
+TEST_F(MediaResponses, OnlyTheServersOwnPagesMayEmbedMedia) {
+    const std::pair<const char*, Headers> cases[] = {
+        {"GET", {}}, {"GET", {{"Range", "bytes=0-9"}}}, {"HEAD", {}}, {"GET", {{"Range", "bytes=5000-"}}},
+    };
+    for (const auto& [method, headers] : cases) {
+        const auto response = send_request(server_->port(), method, "/api/media/initial/0", headers);
+        EXPECT_EQ(response.header("cross-origin-resource-policy"), "same-origin") << method << " " << response.status;
+    }
+    EXPECT_EQ(send_request(server_->port(), "GET", "/api/media/nope/0").header("cross-origin-resource-policy"),
+              "same-origin");
+}
+
 TEST_F(MediaResponses, PercentEncodedSessionIdIsDecoded) {
     EXPECT_EQ(send_request(server_->port(), "GET", "/api/media/%69nitial/0").status, 200u);
 }

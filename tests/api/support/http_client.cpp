@@ -8,6 +8,8 @@
 #include <boost/json/serialize.hpp>
 #include <boost/json/string.hpp>
 
+#include <poll.h>
+
 #include <cctype>
 #include <stdexcept>
 #include <thread>
@@ -43,6 +45,30 @@ HttpResponse HttpConnection::receive(bool head_request) {
     parser.body_limit(boost::none);
     parser.skip(head_request);
     http::read(socket_, buffer_, parser);
+    HttpResponse response;
+    const auto& message = parser.get();
+    response.status = message.result_int();
+    for (const auto& field : message) response.headers.emplace_back(field.name_string(), field.value());
+    response.body = message.body();
+    return response;
+}
+
+std::optional<HttpResponse> HttpConnection::receive_within(std::chrono::milliseconds wait, bool head_request) {
+    http::response_parser<http::string_body> parser;
+    parser.body_limit(boost::none);
+    parser.skip(head_request);
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (!parser.is_done()) {
+        if (buffer_.size() == 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd ready{socket_.native_handle(), POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
+        }
+        // Readable, so this does not block; it parses what is buffered first.
+        boost::system::error_code error;
+        http::read_some(socket_, buffer_, parser, error);
+        if (error) return std::nullopt;
+    }
     HttpResponse response;
     const auto& message = parser.get();
     response.status = message.result_int();

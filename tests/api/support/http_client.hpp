@@ -30,8 +30,12 @@ public:
     void send(std::string_view bytes);
     // Reads one response; `head_request` tells the parser not to expect a body.
     HttpResponse receive(bool head_request = false);
+    // The same, or nothing when the whole response has not arrived within `wait`.
+    std::optional<HttpResponse> receive_within(std::chrono::milliseconds wait, bool head_request = false);
     // True when the server closes the connection within `wait` without sending anything more.
     bool closed_by_server(std::chrono::milliseconds wait = std::chrono::milliseconds(2000));
+
+    boost::asio::ip::tcp::socket& socket() { return socket_; }
 
 private:
     boost::asio::io_context context_;

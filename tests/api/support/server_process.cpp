@@ -1,5 +1,7 @@
 #include "server_process.hpp"
 
+#include <sys/resource.h>
+
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
@@ -47,6 +49,10 @@ void read_pipe(int fd, std::shared_ptr<ServerProcess::Output> output, std::strin
         else ::unsetenv(name.c_str());
     }
     if (!options.working_directory.empty() && ::chdir(options.working_directory.c_str()) != 0) ::_exit(126);
+    if (options.open_files_limit) {
+        const rlimit limit{*options.open_files_limit, *options.open_files_limit};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(124);
+    }
     if (options.run_as) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(*options.run_as) != 0 || ::setuid(*options.run_as) != 0)
             ::_exit(125);

@@ -23,6 +23,7 @@ struct LaunchOptions {
     bool add_port = true;                                   // append --port <free port>
     bool add_no_open = true;
     std::optional<uid_t> run_as;                            // drop to this user (and its group) first
+    std::optional<unsigned long> open_files_limit;          // soft and hard RLIMIT_NOFILE of the child
 };
 
 struct ExitResult {

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Resident memory of the real server over many scans of a 100,000-file tree: the size after
+# 200 recursive POST /api/scan beside its size after 10 in the same run. Only the latest scans
+# are kept, so the first figure must not run away from the second.
+#   bench/session_memory.sh   (GLIMMERDECK_BINARY, GLIMMERDECK_BENCH_DATA, FIRST and TOTAL may be set)
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+binary=${GLIMMERDECK_BINARY:-$repo/build/glimmerdeck}
+first=${FIRST:-10}
+total=${TOTAL:-200}
+
+if [[ ! -x $binary ]]; then
+    echo "no server binary at $binary (build it first)" >&2
+    exit 1
+fi
+
+echo "preparing the tree (built once, then reused)..."
+tree=$("$repo/bench/make_scan_tree.sh")
+
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+url=http://127.0.0.1:$port
+body=$(python3 -c 'import json, sys; print(json.dumps({"path": sys.argv[1], "recursive": True}))' "$tree")
+workdir=$(mktemp -d)
+
+"$binary" --no-open --port "$port" >"$workdir/server.log" 2>&1 &
+server=$!
+trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -rf "$workdir"' EXIT
+
+for _ in $(seq 100); do
+    curl -s -o /dev/null "$url/api/scan/initial" && break
+    sleep 0.1
+done
+
+rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$server/status"; }
+
+scan_until() {
+    local status
+    while ((done_scans < $1)); do
+        status=$(curl -s -o /dev/null -w '%{http_code}' -X POST -H 'Content-Type: application/json' -d "$body" "$url/api/scan")
+        if [[ $status != 200 ]]; then
+            echo "POST /api/scan answered $status" >&2
+            tail -n 20 "$workdir/server.log" >&2
+            exit 1
+        fi
+        done_scans=$((done_scans + 1))
+    done
+}
+
+done_scans=0
+rss_start=$(rss_kib)
+scan_until "$first"
+rss_first=$(rss_kib)
+scan_until "$total"
+rss_total=$(rss_kib)
+
+awk -v start="$rss_start" -v a="$rss_first" -v b="$rss_total" -v first="$first" -v total="$total" 'BEGIN {
+    printf "server RSS at start          %8.1f MiB\n", start / 1024
+    printf "server RSS after %3d scans   %8.1f MiB\n", first, a / 1024
+    printf "server RSS after %3d scans   %8.1f MiB\n", total, b / 1024
+    printf "ratio %d / %d scans         %8.2f (target <= 1.5)\n", total, first, b / a
+}'
