@@ -23,9 +23,6 @@ import time
 
 SANITIZER_REPORT = re.compile(rb"ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:|SUMMARY: \w+Sanitizer")
 CHECK_EVERY = 1000
-# A Content-Length of a gigabyte or more: the server used to reserve the announced length and die,
-# so such lengths are only sent with --huge-lengths.
-HUGE_LENGTH = re.compile(rb"content-length[ \t]*:[ \t]*[+]?0*\d{10}", re.IGNORECASE)
 
 
 class Failure(Exception):
@@ -153,9 +150,8 @@ def fetch_json(port, target):
 # ---- Request generators ---------------------------------------------------------------------
 
 class Generator:
-    def __init__(self, rng, port, scan_ids, item_ids, media, huge_lengths):
+    def __init__(self, rng, port, scan_ids, item_ids, media):
         self.rng = rng
-        self.huge_lengths = huge_lengths
         # A wild request may be malformed everywhere at once; a tame one is well formed but for its
         # target, range and body, so that it gets past the parser into the handlers.
         self.wild = True
@@ -252,9 +248,9 @@ class Generator:
             lines.append(("Content-Length", str(len(body))))
         elif framing == 1:
             # A wrong length: the server must neither hang for good nor read past what it is owed.
-            lengths = [str(self.rng.randint(0, 3_000_000)), "-1", "abc", "1, 2", "+5", "0x10", ""]
-            if self.huge_lengths:
-                lengths += ["9223372036854775807", "18446744073709551615", str(self.rng.randint(1 << 30, 1 << 63))]
+            # Announced lengths up to 2^64-1 must be refused or skipped with bounded memory.
+            lengths = [str(self.rng.randint(0, 3_000_000)), "-1", "abc", "1, 2", "+5", "0x10", "",
+                       "9223372036854775807", "18446744073709551615", str(self.rng.randint(1 << 30, 1 << 63))]
             lines.append(("Content-Length", self.choice(lengths)))
         elif framing == 2:
             lines.append(("Transfer-Encoding", self.choice(["chunked", "chunked", "gzip, chunked", "chunked, gzip",
@@ -308,9 +304,7 @@ class Generator:
         data = head.encode("utf-8", "surrogateescape") + newline.encode()
         data += self.chunked(body) if chunked else body
         if self.wild and self.rng.random() < 0.5:
-            mutated = self.mutate(data)
-            if self.huge_lengths or not HUGE_LENGTH.search(mutated):
-                return mutated
+            return self.mutate(data)
         return data
 
     def mutate(self, data):
@@ -361,7 +355,7 @@ class Traffic:
 
     def worker(self, index):
         rng = random.Random(self.args.seed * 1000 + index)
-        generator = Generator(rng, self.port, self.scan_ids, self.item_ids, self.media, self.args.huge_lengths)
+        generator = Generator(rng, self.port, self.scan_ids, self.item_ids, self.media)
         while True:
             batch = [generator.request() for _ in range(rng.choice([1, 1, 1, 2, 5]))]
             if not self.reserve(len(batch)):
@@ -431,8 +425,6 @@ def main():
     parser.add_argument("--seconds", type=float, default=300, help="stop after this long even when short of requests")
     parser.add_argument("--connections", type=int, default=16, help="how many clients send at once")
     parser.add_argument("--timeout", type=float, default=0.5, help="how long to wait for one answer")
-    parser.add_argument("--huge-lengths", action="store_true",
-                        help="also announce bodies of a gigabyte up to 2^64-1 bytes")
     parser.add_argument("--seed", type=int, default=int(time.time()), help="random seed, to repeat a run")
     sys.exit(run(parser.parse_args()))
 
