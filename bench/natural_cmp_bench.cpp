@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scanner.hpp"
+#include "scan/scanner.hpp"
 
 namespace {
 

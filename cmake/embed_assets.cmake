@@ -21,7 +21,7 @@ foreach(path IN LISTS paths)
 endforeach()
 file(WRITE ${OUTPUT}.tmp
 "// Generated from the web app's build output; do not edit.
-#include \"embedded.hpp\"
+#include \"web/embedded.hpp\"
 
 #include <array>
 

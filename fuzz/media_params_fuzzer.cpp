@@ -8,7 +8,7 @@
 
 #include "fuzz_check.hpp"
 #include "http/decode.hpp"
-#include "path_text.hpp"
+#include "os/path_text.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);

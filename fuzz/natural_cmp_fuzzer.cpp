@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz_check.hpp"
-#include "scanner.hpp"
+#include "scan/scanner.hpp"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "fuzz_check.hpp"
 #include "http/decode.hpp"
-#include "json_writer.hpp"
-#include "path_text.hpp"
+#include "app/json_writer.hpp"
+#include "os/path_text.hpp"
 
 namespace {
 

@@ -15,15 +15,15 @@
 #include <string>
 #include <thread>
 
-#include "app.hpp"
-#include "browser_opener.hpp"
-#include "cli.hpp"
-#include "descriptor_limit.hpp"
+#include "app/app.hpp"
+#include "os/browser_opener.hpp"
+#include "os/cli.hpp"
+#include "os/descriptor_limit.hpp"
 #include "http/server.hpp"
-#include "listen_address.hpp"
-#include "logging.hpp"
-#include "os_error.hpp"
-#include "runtime.hpp"
+#include "os/listen_address.hpp"
+#include "os/logging.hpp"
+#include "os/os_error.hpp"
+#include "os/runtime.hpp"
 
 namespace asio = boost::asio;
 using asio::ip::tcp;

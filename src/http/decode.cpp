@@ -1,3 +1,5 @@
+// Request decoding: scan bodies, browse queries and media path parameters.
+
 #include "http/decode.hpp"
 
 #include <boost/json/basic_parser_impl.hpp>
@@ -6,8 +8,8 @@
 #include <charconv>
 #include <limits>
 
-#include "json_writer.hpp"
-#include "path_text.hpp"
+#include "app/json_writer.hpp"
+#include "os/path_text.hpp"
 
 namespace glimmerdeck::http {
 

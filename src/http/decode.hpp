@@ -11,9 +11,9 @@
 #include <string_view>
 #include <variant>
 
-#include "browse.hpp"
+#include "browse/browse.hpp"
 #include "http/message.hpp"
-#include "models.hpp"
+#include "app/models.hpp"
 
 namespace glimmerdeck::http {
 

@@ -1,3 +1,5 @@
+// The request trace, the host guard and the cross-origin layer.
+
 #include "http/layers.hpp"
 
 #include <boost/asio/ip/address.hpp>
@@ -7,7 +9,7 @@
 #include <chrono>
 #include <exception>
 
-#include "logging.hpp"
+#include "os/logging.hpp"
 
 namespace glimmerdeck::http {
 

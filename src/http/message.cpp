@@ -1,3 +1,5 @@
+// Building plain-text and JSON responses.
+
 #include "http/message.hpp"
 
 namespace glimmerdeck::http {

@@ -1,3 +1,5 @@
+// Route matching: exact paths, one-segment parameters, methods and the fallback.
+
 #include "http/router.hpp"
 
 #include <algorithm>

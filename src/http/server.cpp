@@ -1,3 +1,5 @@
+// The accept loop, the connection coroutine and its time and size limits.
+
 #include "http/server.hpp"
 
 #include <boost/asio/as_tuple.hpp>
@@ -19,7 +21,7 @@
 
 #include "http/connection_registry.hpp"
 #include "http/limited_body.hpp"
-#include "logging.hpp"
+#include "os/logging.hpp"
 
 namespace glimmerdeck::http {
 

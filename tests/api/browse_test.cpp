@@ -1,3 +1,5 @@
+// GET /api/browse against the real server: HOME rules, listings and refusals.
+
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>

@@ -1,3 +1,5 @@
+// The media endpoint against the real server: every answer with its headers, ranges and refusals.
+
 #include <gtest/gtest.h>
 
 #include <boost/json/parse.hpp>

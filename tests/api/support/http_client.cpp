@@ -1,3 +1,5 @@
+// A raw HTTP/1.1 client over a real socket, for the API tests.
+
 #include "http_client.hpp"
 
 #include <boost/asio/read.hpp>

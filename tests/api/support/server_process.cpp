@@ -1,3 +1,5 @@
+// Starting the server binary for a test and reading what it prints.
+
 #include "server_process.hpp"
 
 #include <sys/resource.h>

@@ -1,3 +1,5 @@
+// Temporary folder trees for one test.
+
 #include "temp_tree.hpp"
 
 #include <fstream>

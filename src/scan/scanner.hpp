@@ -1,0 +1,39 @@
+#pragma once
+// Which files are media, the natural order of names, and the directory scanner.
+
+#include <compare>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <variant>
+#include <vector>
+
+#include "app/models.hpp"
+
+namespace glimmerdeck {
+
+// The kind of a file extension given without its dot, ASCII case folded; nothing when not media.
+std::optional<MediaKind> classify_extension(std::string_view extension);
+
+// The table's own lower-case text for a media extension (static storage), empty when not media.
+std::string_view media_extension_text(std::string_view extension);
+
+// Natural order of two UTF-8 texts (img2 before img10). A total order: equal only for identical texts.
+std::strong_ordering natural_cmp(std::string_view a, std::string_view b);
+
+struct ScanResult {
+    ScanData data;
+    std::vector<MediaItem> items;
+    std::vector<std::string> warnings;
+};
+
+// The failure of a scan; `message` is what the user sees after "Failed to scan directory: ".
+struct ScanError {
+    std::string message;
+};
+
+// Blocks until the folder (and with `recursive` every subfolder) is listed, filtered and sorted.
+std::variant<ScanResult, ScanError> scan_directory(std::string_view root, bool recursive, std::string scan_id);
+
+}  // namespace glimmerdeck
