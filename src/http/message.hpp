@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "unique_fd.hpp"
+#include "os/unique_fd.hpp"
 
 namespace glimmerdeck::http {
 

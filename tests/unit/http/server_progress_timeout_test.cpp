@@ -42,7 +42,7 @@ Router test_router(int file_fd) {
     Router router;
     router.route("/file", {Method::get}, [file_fd](Request&) -> asio::awaitable<Response> {
         Response response;
-        response.body = FileBody{UniqueFd(::dup(file_fd)), 0, body_size};
+        response.body = FileBody{glimmerdeck::UniqueFd(::dup(file_fd)), 0, body_size};
         co_return response;
     });
     router.route("/text", {Method::get}, [](Request&) -> asio::awaitable<Response> {
