@@ -6,6 +6,7 @@ import { linkSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { deflateSync } from 'node:zlib';
+import { startServer } from './support.mjs';
 
 const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
   let c = n;
@@ -85,3 +86,14 @@ export function makeMediaFolder(entries) {
 }
 
 export const BROKEN_PICTURE = Buffer.from('this is not a picture at all');
+
+// Starts the server on a new media folder; both go when the test ends.
+export async function serveMediaFolder(t, entries) {
+  const folder = makeMediaFolder(entries);
+  const server = await startServer({ dir: folder.path });
+  t.after(async () => {
+    await server.stop();
+    folder.remove();
+  });
+  return server;
+}

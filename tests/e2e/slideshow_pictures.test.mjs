@@ -2,7 +2,7 @@
 // control bar hiding itself, broken pictures and fast stepping.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { BROKEN_PICTURE, makeMediaFolder, pngBytes } from './media_fixtures.mjs';
+import { BROKEN_PICTURE, pngBytes, serveMediaFolder } from './media_fixtures.mjs';
 import {
   counter,
   isPlaying,
@@ -11,7 +11,7 @@ import {
   waitForCounter,
   waitForPicture,
 } from './slideshow_page.mjs';
-import { launchBrowser, startServer, storedSettings } from './support.mjs';
+import { launchBrowser, storedSettings } from './support.mjs';
 
 let browser;
 
@@ -38,16 +38,6 @@ function pictures(count, { noise = false } = {}) {
   ]);
 }
 
-async function serve(t, entries) {
-  const folder = makeMediaFolder(entries);
-  const server = await startServer({ dir: folder.path });
-  t.after(async () => {
-    await server.stop();
-    folder.remove();
-  });
-  return server;
-}
-
 // A paused page clock makes timer tests exact and instant to run through.
 async function openWithClock(t, server, settings = { intervalSeconds: 300 }) {
   const page = await openSlideshow(t, browser, server.origin, { settings });
@@ -60,7 +50,7 @@ async function openWithClock(t, server, settings = { intervalSeconds: 300 }) {
 
 describe('the slide timer', () => {
   test('advances a picture after its interval, and pause keeps the fraction reached', async (t) => {
-    const server = await serve(t, pictures(3));
+    const server = await serveMediaFolder(t, pictures(3));
     const page = await openSlideshow(t, browser, server.origin, { settings: { intervalSeconds: 1 } });
     await waitForPicture(page);
     await waitForCounter(page, 2);
@@ -84,7 +74,7 @@ describe('the slide timer', () => {
   });
 
   test('with one item the step buttons are disabled and the rest are not', async (t) => {
-    const server = await serve(t, pictures(1));
+    const server = await serveMediaFolder(t, pictures(1));
     const page = await openSlideshow(t, browser, server.origin);
     const disabled = await page
       .locator('.hud-bar button')
@@ -106,7 +96,7 @@ describe('the interval popover', () => {
   }
 
   test('a preset restarts the picture at the new interval and closes', async (t) => {
-    const server = await serve(t, pictures(2));
+    const server = await serveMediaFolder(t, pictures(2));
     const page = await openWithClock(t, server, { intervalSeconds: 30 });
     // The pointer resting on the bar holds it shown through the long run of the clock.
     await page.locator('.media-counter').hover();
@@ -126,7 +116,7 @@ describe('the interval popover', () => {
   });
 
   test('the custom field takes values from one second, clamps to 300 and keeps what was typed', async (t) => {
-    const server = await serve(t, pictures(2));
+    const server = await serveMediaFolder(t, pictures(2));
     const page = await openSlideshow(t, browser, server.origin, { settings: { intervalSeconds: 10 } });
     const label = page.locator('.hud-btn-time .btn-text');
     let popover = await openPopover(page);
@@ -156,7 +146,7 @@ describe('the interval popover', () => {
   });
 
   test('closes only through its own button, and the toggle keeps it open', async (t) => {
-    const server = await serve(t, pictures(2));
+    const server = await serveMediaFolder(t, pictures(2));
     const page = await openSlideshow(t, browser, server.origin);
     const popover = await openPopover(page);
     await popover.getByLabel('Advance video on finish').click();
@@ -176,7 +166,7 @@ describe('the control bar hiding', () => {
     page.locator('main').evaluate((main) => main.classList.contains('hide-cursor'));
 
   test('goes with the pointer after 3.5 s of stillness and comes back on movement', async (t) => {
-    const server = await serve(t, pictures(2));
+    const server = await serveMediaFolder(t, pictures(2));
     const page = await openWithClock(t, server);
     await page.mouse.move(600, 300);
     await page.clock.runFor(3400);
@@ -197,7 +187,7 @@ describe('the control bar hiding', () => {
   });
 
   test('never hides while paused or while the pointer rests on it', async (t) => {
-    const server = await serve(t, pictures(2));
+    const server = await serveMediaFolder(t, pictures(2));
     const page = await openWithClock(t, server);
     await page.keyboard.press(' ');
     assert.equal(await isPlaying(page), false);
@@ -217,7 +207,7 @@ describe('the control bar hiding', () => {
 
 describe('the stage', () => {
   test('a broken picture shows the error box, fences its keys and still gives way', async (t) => {
-    const server = await serve(t, [['a-broken.jpg', BROKEN_PICTURE], ...pictures(2)]);
+    const server = await serveMediaFolder(t, [['a-broken.jpg', BROKEN_PICTURE], ...pictures(2)]);
     const page = await openSlideshow(t, browser, server.origin, { settings: { intervalSeconds: 2 } });
     const box = page.getByRole('alert');
     await box.waitFor();
@@ -237,7 +227,7 @@ describe('the stage', () => {
   });
 
   test('"Skip to Next" steps on from a broken picture', async (t) => {
-    const server = await serve(t, [['a-broken.jpg', BROKEN_PICTURE], ...pictures(1)]);
+    const server = await serveMediaFolder(t, [['a-broken.jpg', BROKEN_PICTURE], ...pictures(1)]);
     const page = await openSlideshow(t, browser, server.origin, { settings: { intervalSeconds: 300 } });
     await page.getByRole('button', { name: 'Skip to Next', exact: true }).click();
     await waitForCounter(page, 2);
@@ -245,7 +235,7 @@ describe('the stage', () => {
   });
 
   test('a click toggles play and a double click leaves the play state as it was', async (t) => {
-    const server = await serve(t, pictures(2));
+    const server = await serveMediaFolder(t, pictures(2));
     const page = await openSlideshow(t, browser, server.origin, { settings: { intervalSeconds: 300 } });
     const stage = page.getByRole('button', { name: /^Media Viewer/ });
     await stage.click({ position: { x: 300, y: 300 } });
@@ -257,7 +247,7 @@ describe('the stage', () => {
   });
 
   test('prefetches the next picture in list order', async (t) => {
-    const server = await serve(t, pictures(3));
+    const server = await serveMediaFolder(t, pictures(3));
     const page = await openSlideshow(t, browser, server.origin, { settings: { intervalSeconds: 300 } });
     const link = page.locator('link[rel="prefetch"]');
     assert.equal(await link.getAttribute('href'), '/api/media/initial/1');
@@ -268,7 +258,7 @@ describe('the stage', () => {
 
   test('holding the right arrow over twenty pictures leaves the one the counter names', async (t) => {
     // Large noisy pictures take long enough to load that earlier answers arrive late.
-    const server = await serve(t, pictures(24, { noise: true }));
+    const server = await serveMediaFolder(t, pictures(24, { noise: true }));
     const page = await openSlideshow(t, browser, server.origin, { settings: { intervalSeconds: 300 } });
     await waitForPicture(page);
     await page.keyboard.down('ArrowRight');

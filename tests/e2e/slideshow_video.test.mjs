@@ -2,7 +2,7 @@
 // and letting go of the connection of a video that is no longer shown.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { makeMediaFolder, pngBytes, writeClip } from './media_fixtures.mjs';
+import { pngBytes, serveMediaFolder, writeClip } from './media_fixtures.mjs';
 import {
   counter,
   isPlaying,
@@ -11,7 +11,7 @@ import {
   waitForPicture,
   videoState,
 } from './slideshow_page.mjs';
-import { launchBrowser, startServer, storedSettings } from './support.mjs';
+import { launchBrowser, storedSettings } from './support.mjs';
 
 let browser;
 
@@ -24,16 +24,6 @@ after(async () => {
 });
 
 const picture = pngBytes({ width: 320, height: 200 });
-
-async function serve(t, entries) {
-  const folder = makeMediaFolder(entries);
-  const server = await startServer({ dir: folder.path });
-  t.after(async () => {
-    await server.stop();
-    folder.remove();
-  });
-  return server;
-}
 
 function waitForVideo(page, predicate, arg, timeout = 20_000) {
   return page.waitForFunction(
@@ -49,7 +39,7 @@ function waitForVideo(page, predicate, arg, timeout = 20_000) {
 
 describe('a video in the show', () => {
   test('plays to its end and the show advances', async (t) => {
-    const server = await serve(t, [['a.mp4', (p) => writeClip(p, { seconds: 1 })], ['b.png', picture]]);
+    const server = await serveMediaFolder(t, [['a.mp4', (p) => writeClip(p, { seconds: 1 })], ['b.png', picture]]);
     const page = await openSlideshow(t, browser, server.origin);
     await waitForVideo(page, 'video.currentTime > 0');
     assert.equal(await page.locator('.video-badge').textContent(), 'MP4 NATIVE');
@@ -60,11 +50,12 @@ describe('a video in the show', () => {
   });
 
   test('the scrubber seeks by click and by arrow keys without changing the item', async (t) => {
-    const server = await serve(t, [
+    const server = await serveMediaFolder(t, [
       ['a.mp4', (p) => writeClip(p, { seconds: 12 })],
       ['b.png', picture],
     ]);
-    const page = await openSlideshow(t, browser, server.origin);
+    // The info card shows the same position in its own form.
+    const page = await openSlideshow(t, browser, server.origin, { settings: { showInfoOverlay: true } });
     await waitForVideo(page, 'video.duration > 0 && video.currentTime > 0');
     await page.keyboard.press(' ');
     assert.equal(await isPlaying(page), false);
@@ -92,6 +83,8 @@ describe('a video in the show', () => {
     assert.equal(await isPlaying(page), false);
 
     await waitForVideo(page, `document.querySelector('.video-time').textContent === '0:00 / 0:12'`);
+    // At position 0 the card writes no time yet, where the scrubber writes 0:00.
+    await waitForVideo(page, `[...document.querySelectorAll('.info-row')].some((row) => row.textContent.replace(/\\s+/g, ' ').trim() === 'Duration: --:-- / 0:12')`);
     assert.equal(await track.getAttribute('aria-valuemax'), String((await videoState(page)).duration));
   });
 
@@ -100,7 +93,7 @@ describe('a video in the show', () => {
     const entries = [['v00.mp4', (p) => writeClip(p, { seconds: 20, size: '640x360', videoBitrate: '3M' })]];
     for (let i = 1; i < 30; i++) entries.push([`v${String(i).padStart(2, '0')}.mp4`, 'v00.mp4']);
     entries.push(['z.png', picture]);
-    const server = await serve(t, entries);
+    const server = await serveMediaFolder(t, entries);
 
     const open = new Set();
     const page = await openSlideshow(t, browser, server.origin, { settings: { isMuted: true } });
@@ -141,7 +134,7 @@ describe('sound refused by the browser', () => {
   });
 
   test('plays the video muted with a banner that unmutes it', async (t) => {
-    const server = await serve(t, [['a.mp4', (p) => writeClip(p, { seconds: 8 })], ['b.png', picture]]);
+    const server = await serveMediaFolder(t, [['a.mp4', (p) => writeClip(p, { seconds: 8 })], ['b.png', picture]]);
     const page = await openSlideshow(t, strictBrowser, server.origin);
     const banner = page.getByRole('button', { name: 'Audio muted by browser. Click to unmute' });
     await banner.waitFor();
