@@ -10,27 +10,7 @@ binary=${GLIMMERDECK_BINARY:-$repo/build/glimmerdeck}
 first=${FIRST:-10}
 total=${TOTAL:-200}
 
-if [[ ! -x $binary ]]; then
-    echo "no server binary at $binary (build it first)" >&2
-    exit 1
-fi
-
-echo "preparing the tree (built once, then reused)..."
-tree=$("$repo/bench/make_scan_tree.sh")
-
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-url=http://127.0.0.1:$port
-body=$(python3 -c 'import json, sys; print(json.dumps({"path": sys.argv[1], "recursive": True}))' "$tree")
-workdir=$(mktemp -d)
-
-"$binary" --no-open --port "$port" >"$workdir/server.log" 2>&1 &
-server=$!
-trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -rf "$workdir"' EXIT
-
-for _ in $(seq 100); do
-    curl -s -o /dev/null "$url/api/scan/initial" && break
-    sleep 0.1
-done
+source "$repo/bench/scan_server.sh"
 
 rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$server/status"; }
 
