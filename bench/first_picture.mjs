@@ -5,19 +5,14 @@
 //  - a right-arrow press to the next (prefetched) picture painted, median of 50 steps, beside
 //    a bare <img> switching to an already prefetched picture.
 //   node bench/first_picture.mjs   (GLIMMERDECK_BINARY, GLIMMERDECK_BENCH_DATA and RUNS may be set)
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { launchBrowser, startServer } from '../tests/e2e/support.mjs';
 
 const repo = fileURLToPath(new URL('..', import.meta.url));
-const require = createRequire(join(repo, 'frontend/package.json'));
-const { chromium } = require('playwright-core');
-
-const binary = process.env.GLIMMERDECK_BINARY ?? join(repo, 'build/glimmerdeck');
 const runs = Number(process.env.RUNS ?? 7);
 const steps = 50;
 
@@ -26,31 +21,6 @@ const ms = (value) => `${value.toFixed(1)} ms`;
 
 function ffmpeg(args) {
   execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-y', ...args]);
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const probe = createServer();
-    probe.once('error', reject);
-    probe.listen(0, '127.0.0.1', () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
-}
-
-async function startServer(dir) {
-  const port = String(await freePort());
-  const child = spawn(binary, ['--no-open', '--port', port, '--dir', dir], { stdio: ['ignore', 'pipe', 'inherit'] });
-  return new Promise((resolve, reject) => {
-    let output = '';
-    child.stdout.setEncoding('utf8').on('data', (chunk) => {
-      output += chunk;
-      const match = /running at: (http:\/\/127\.0\.0\.1:\d+)/.exec(output);
-      if (match) resolve({ origin: match[1], stop: () => child.kill('SIGTERM') });
-    });
-    child.once('exit', (code) => reject(new Error(`server exited with ${code}: ${output}`)));
-  });
 }
 
 // Marks the moment a picture is ready in the frame about to be painted: a complete <img>,
@@ -86,7 +56,7 @@ async function timeToPicture(browser, url) {
 }
 
 async function firstPicture(browser, tree) {
-  const server = await startServer(tree);
+  const server = await startServer({ dir: tree });
   try {
     const scan = await (await fetch(`${server.origin}/api/scan/initial`)).json();
     const first = scan.items[0];
@@ -109,12 +79,12 @@ async function firstPicture(browser, tree) {
       `bare JPEG ${ms(median(bare))}, ratio ${ratio.toFixed(2)} (target <= 2.0); ` +
       `the scan answer has fully arrived at ${ms(median(scanArrived))}`);
   } finally {
-    server.stop();
+    await server.stop();
   }
 }
 
 async function stepTimes(browser, folder) {
-  const server = await startServer(folder);
+  const server = await startServer({ dir: folder });
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
   try {
     const page = await context.newPage();
@@ -170,7 +140,7 @@ async function stepTimes(browser, folder) {
       `slideshow ${ms(median(viewer))}, bare <img> ${ms(median(bare))}`);
   } finally {
     await context.close();
-    server.stop();
+    await server.stop();
   }
 }
 
@@ -178,11 +148,7 @@ const tree = execFileSync(join(repo, 'bench/make_scan_tree.sh'), { encoding: 'ut
 const pictures = mkdtempSync(join(tmpdir(), 'glimmerdeck-steps-'));
 ffmpeg(['-f', 'lavfi', '-i', 'testsrc2=size=1920x1080:rate=1', '-frames:v', String(steps + 2),
   '-q:v', '3', join(pictures, 'p%03d.jpg')]);
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
-});
+const browser = await launchBrowser();
 try {
   await firstPicture(browser, tree);
   await stepTimes(browser, pictures);
