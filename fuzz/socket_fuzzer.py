@@ -15,6 +15,7 @@ import re
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -140,6 +141,22 @@ def exchange(port, data, timeout, half_close=False):
     return (int(match.group(1)) if match else None), received
 
 
+def unread_exchange(port, data, hold, peek, reset):
+    """Sends requests and never reads their answers (or only their first bytes), holds the
+    connection for `hold` seconds, then closes it, with a reset when `reset`."""
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=5) as connection:
+            connection.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+            connection.sendall(data)
+            if peek:
+                connection.recv(peek)
+            time.sleep(hold)
+            if reset:
+                connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    except (socket.timeout, ConnectionError, OSError):
+        pass
+
+
 def fetch_json(port, target):
     status, received = exchange(port, good_request(port, target), timeout=20)
     if status != 200:
@@ -261,11 +278,33 @@ class Generator:
             lines.append(("Transfer-Encoding", "chunked"))
         if self.rng.random() < 0.3:
             lines.append(("Connection", self.choice(["close", "keep-alive", "upgrade", "Close, foo"])))
+        if self.rng.random() < 0.25:
+            lines.extend(self.fetch_metadata())
         if self.wild and self.rng.random() < 0.2:
             lines.append((self.choice(["Origin", "Access-Control-Request-Method", "Expect", "X-" + "y" * 100,
                                        "Cookie"]),
                           self.choice(["http://evil.example", "GET", "100-continue", "z" * 20000, "\u00e9"])))
         return lines
+
+    def fetch_metadata(self):
+        """What a browser says of where a request comes from: the page itself, a link, another site."""
+        lines = [("Sec-Fetch-Site", self.choice(["cross-site", "same-site", "same-origin", "none", "CROSS-SITE"]
+                                                + (["", "cross-site, same-origin", "x" * 300] if self.wild else [])))]
+        if self.rng.random() < 0.8:
+            lines.append(("Sec-Fetch-Mode", self.choice(["navigate", "no-cors", "cors", "same-origin", "websocket"])))
+        if self.rng.random() < 0.8:
+            lines.append(("Sec-Fetch-Dest", self.choice(["document", "iframe", "image", "video", "empty", "script"])))
+        if self.wild and self.rng.random() < 0.2:
+            lines.append(lines[0])  # the same header twice
+        return lines
+
+    def unread_request(self):
+        """A well-formed request for a large answer that the client will not read."""
+        target = self.choice(["/api/scan/initial", "/", f"/api/media/initial/{self.choice(self.item_ids)}"])
+        head = f"GET {target} HTTP/1.1\r\nHost: 127.0.0.1:{self.port}\r\n"
+        if self.rng.random() < 0.5:
+            head += f"Range: bytes={self.rng.randint(0, 1000)}-\r\n"
+        return (head + "\r\n").encode() * self.choice([1, 1, 3])
 
     def chunked(self, body):
         out = b""
@@ -357,6 +396,15 @@ class Traffic:
         rng = random.Random(self.args.seed * 1000 + index)
         generator = Generator(rng, self.port, self.scan_ids, self.item_ids, self.media)
         while True:
+            if rng.random() < 0.03:
+                # Answers nobody reads: the server must neither hold them for good nor stall others.
+                if not self.reserve(1):
+                    return
+                unread_exchange(self.port, generator.unread_request(), hold=rng.uniform(0, 1.5),
+                                peek=rng.choice([0, 0, 1, 4096]), reset=rng.random() < 0.5)
+                with self.lock:
+                    self.statuses["unread"] += 1
+                continue
             batch = [generator.request() for _ in range(rng.choice([1, 1, 1, 2, 5]))]
             if not self.reserve(len(batch)):
                 return

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -80,13 +81,17 @@ asio::awaitable<int> start(Runtime& runtime, Cli cli) {
         co_return exit_failure;
     }
 
-    const std::string url = server_url(*endpoint);
+    // The address as given, with the port the system chose when asked for port 0.
+    const std::string url = server_url(tcp::endpoint(endpoint->address(), acceptor->local_endpoint().port()));
     print_banner(url);
     warn_if_reachable_from_network(*endpoint);
     if (!cli.no_open) asio::co_spawn(context, open_browser_later(url), asio::detached);
 
     http::ServerLimits limits;
     limits.max_connections = connection_cap(raise_open_files_limit());
+    if (const char* overrides = std::getenv("GLIMMERDECK_TEST_LIMITS")) {
+        if (auto error = http::apply_test_limits(limits, overrides); !error.empty()) std::cerr << error << std::endl;
+    }
     auto service = std::make_shared<http::Service>(
         http::Service{create_router(state), http::HostPolicy(cli.allow_host), limits});
     co_await http::serve(std::move(*acceptor), std::move(service), runtime.executors());

@@ -1,4 +1,4 @@
-// The request trace, the host guard and the cross-origin layer.
+// The request trace, the host guard, the Fetch Metadata guard and the cross-origin layer.
 
 #include "http/layers.hpp"
 
@@ -9,6 +9,7 @@
 #include <chrono>
 #include <exception>
 
+#include "http/fetch_metadata.hpp"
 #include "os/logging.hpp"
 
 namespace glimmerdeck::http {
@@ -70,13 +71,21 @@ boost::asio::awaitable<Response> cross_origin_layer(const Router& router, Reques
     co_return with_shared_headers(co_await router.dispatch(request));
 }
 
+// Another site's page can make the browser send requests whose answers it cannot read; they
+// are refused before any work is done for them.
+boost::asio::awaitable<Response> fetch_metadata_guard(const Router& router, Request& request) {
+    if (comes_from_another_site(request.header, request.path))
+        co_return with_shared_headers(text_response(Status::forbidden, "Cross-site request refused"));
+    co_return co_await cross_origin_layer(router, request);
+}
+
 boost::asio::awaitable<Response> host_guard(const Router& router, const HostPolicy& hosts, Request& request) {
     const auto [first, last] = request.header.equal_range(beast_http::field::host);
     if (first != last) {
         const bool single = std::next(first) == last;
         if (!single || !hosts.allows(first->value())) co_return text_response(Status::forbidden, "Host not allowed");
     }
-    co_return co_await cross_origin_layer(router, request);
+    co_return co_await fetch_metadata_guard(router, request);
 }
 
 std::string version_text(unsigned version) {

@@ -1,5 +1,6 @@
 #pragma once
-// What wraps every route: the request trace (outer), the host guard, the cross-origin layer.
+// What wraps every route: the request trace (outer), the host guard, the Fetch Metadata guard,
+// the cross-origin layer.
 
 #include <boost/asio/awaitable.hpp>
 

@@ -14,13 +14,18 @@
 #include <boost/beast/http/span_body.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/sendfile.h>
 
 #include <cerrno>
 #include <exception>
+#include <functional>
+#include <tuple>
 
 #include "http/connection_registry.hpp"
 #include "http/limited_body.hpp"
+#include "http/pace.hpp"
 #include "os/logging.hpp"
 
 namespace glimmerdeck::http {
@@ -36,62 +41,74 @@ namespace {
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 using Parser = beast_http::request_parser<LimitedBody>;
 
-// The time by which the current step of a connection must be done, or must next move a byte. A
-// watchdog looks at it once a second, so steps cost no timer operations of their own.
-class Deadline {
-public:
-    void expires_after(Clock::duration duration) { at_ = Clock::now() + duration; }
-    void expires_never() { at_ = Clock::time_point::max(); }
-    bool passed() const { return Clock::now() >= at_; }
+struct Connection {
+    tcp::socket socket;
+    beast::flat_buffer buffer;
+    Pace pace;
+    const ServerLimits& limits;
+    ConnectionRegistry& registry;
+    std::shared_ptr<ConnectionRegistry::Entry> entry;
 
-private:
-    Clock::time_point at_ = Clock::time_point::max();
+    // False when the connection was given up to make room: it ends at once.
+    bool enter(Pace::Step step, ConnectionRegistry::State state) {
+        pace.start(step);
+        return registry.mark(entry, state);
+    }
+    void read_so_far(std::uint64_t bytes) {
+        pace.read_so_far(bytes);
+        ConnectionRegistry::note_reading_bytes(*entry, bytes);
+    }
 };
 
-// Closes the socket once its deadline has passed; ends when cancelled.
-asio::awaitable<void> watchdog(tcp::socket& socket, const Deadline& deadline) {
-    asio::steady_timer tick(socket.get_executor());
+// What the watchdog sees of progress that no completion reports: the head arriving in the
+// buffer, and a slow client taking bytes of a response.
+void sample_progress(Connection& connection) {
+    if (connection.pace.step() == Pace::Step::head) connection.read_so_far(connection.buffer.size());
+    if (connection.pace.step() == Pace::Step::write) {
+        int unsent = 0;
+        if (::ioctl(connection.socket.native_handle(), SIOCOUTQ, &unsent) == 0)
+            connection.pace.unsent(static_cast<std::uint64_t>(unsent));
+    }
+}
+
+// Closes the socket once the current step breaks its rules; ends when cancelled. Checking once
+// a second costs the steps no timer operations of their own.
+asio::awaitable<void> watchdog(Connection& connection) {
+    asio::steady_timer tick(connection.socket.get_executor());
     for (;;) {
         tick.expires_after(std::chrono::seconds(1));
         auto [error] = co_await tick.async_wait(use_tuple);
         if (error) co_return;
-        if (deadline.passed()) {
+        sample_progress(connection);
+        if (connection.pace.broken()) {
             boost::system::error_code ignored;
-            socket.close(ignored);
+            connection.socket.close(ignored);
             co_return;
         }
     }
 }
 
-struct Connection {
-    tcp::socket socket;
-    beast::flat_buffer buffer;
-    Deadline deadline;
-    const ServerLimits& limits;
-    ConnectionRegistry& registry;
-    std::shared_ptr<ConnectionRegistry::Entry> entry;
-
-    void moved_a_byte() { deadline.expires_after(limits.io_timeout); }
-};
-
-// Reads the rest of the body into the parser's LimitedBody; the time limit restarts with every read.
+// Reads the rest of the body into the parser's LimitedBody, held to the body's time rules.
 asio::awaitable<boost::system::error_code> read_body(Connection& connection, Parser& parser) {
-    while (!parser.is_done()) {
-        connection.moved_a_byte();
-        auto [error, bytes] = co_await beast_http::async_read_some(connection.socket, connection.buffer, parser, use_tuple);
-        if (error) {
-            connection.deadline.expires_never();
-            co_return error;
-        }
+    if (!connection.enter(Pace::Step::body, ConnectionRegistry::State::reading)) co_return asio::error::operation_aborted;
+    const std::uint64_t before = parser.get().body().received;
+    boost::system::error_code error;
+    while (!parser.is_done() && !error) {
+        std::tie(error, std::ignore) =
+            co_await beast_http::async_read_some(connection.socket, connection.buffer, parser, use_tuple);
+        connection.read_so_far(parser.get().body().received - before);
     }
-    connection.deadline.expires_never();
-    co_return boost::system::error_code{};
+    if (!connection.enter(Pace::Step::none, ConnectionRegistry::State::busy) && !error)
+        error = asio::error::operation_aborted;
+    co_return error;
 }
 
 // The body of the request being served, read on demand by the handler that wants it.
 class ConnectionBody final : public BodySource {
 public:
-    ConnectionBody(Connection& connection, Parser& parser) : connection_(connection), parser_(parser) {}
+    ConnectionBody(Connection& connection, Parser& parser) : connection_(connection), parser_(parser) {
+        parser_.on_chunk_header(refuse_oversized_chunk_);
+    }
 
     asio::awaitable<BodyRead> read_all(std::size_t limit) override {
         const auto announced = parser_.content_length_remaining();
@@ -140,13 +157,20 @@ private:
         if (!continue_pending()) co_return;
         continue_sent_ = true;
         beast_http::response<beast_http::empty_body> go_ahead{Status::continue_, parser_.get().version()};
-        connection_.deadline.expires_after(connection_.limits.io_timeout);
+        connection_.pace.start(Pace::Step::write);
         co_await beast_http::async_write(connection_.socket, go_ahead, use_tuple);
-        connection_.deadline.expires_never();
+        connection_.pace.start(Pace::Step::none);
     }
 
     Connection& connection_;
     Parser& parser_;
+    // A chunk that announces more than the body may still hold is refused at its header, as an
+    // announced Content-Length is, instead of waiting for bytes that would be refused anyway.
+    std::function<void(std::uint64_t, std::string_view, boost::system::error_code&)> refuse_oversized_chunk_ =
+        [this](std::uint64_t size, std::string_view, boost::system::error_code& error) {
+            const auto& body = parser_.get().body();
+            if (size > body.limit - std::min(body.limit, body.received)) error = beast_http::error::body_limit;
+        };
     bool continue_sent_ = false;
     bool broken_ = false;
 };
@@ -173,8 +197,7 @@ void copy_head(Message& message, const Response& response, bool keep_alive) {
 }
 
 // Streams a file range straight from the page cache to the socket.
-asio::awaitable<bool> send_file(tcp::socket& socket, const FileBody& file, Deadline& deadline,
-                                Clock::duration io_timeout) {
+asio::awaitable<bool> send_file(tcp::socket& socket, const FileBody& file, Pace& pace) {
     socket.native_non_blocking(true);
     auto offset = static_cast<off_t>(file.offset);
     std::uint64_t remaining = file.length;
@@ -183,7 +206,7 @@ asio::awaitable<bool> send_file(tcp::socket& socket, const FileBody& file, Deadl
         const ssize_t sent = ::sendfile(socket.native_handle(), file.file.get(), &offset, std::min(remaining, chunk));
         if (sent > 0) {
             remaining -= static_cast<std::uint64_t>(sent);
-            deadline.expires_after(io_timeout);
+            pace.wrote();
         } else if (sent == 0) {
             co_return false;  // the file shrank under us; the promised length cannot be kept
         } else if (errno == EAGAIN) {
@@ -201,9 +224,9 @@ asio::awaitable<bool> send_file(tcp::socket& socket, const FileBody& file, Deadl
 template <class Serializer>
 asio::awaitable<bool> write_in_pieces(Connection& connection, Serializer& serializer) {
     do {
-        connection.moved_a_byte();
         auto [error, bytes] = co_await beast_http::async_write_some(connection.socket, serializer, use_tuple);
         if (error) co_return false;
+        connection.pace.wrote();
     } while (!serializer.is_done());
     co_return true;
 }
@@ -211,7 +234,7 @@ asio::awaitable<bool> write_in_pieces(Connection& connection, Serializer& serial
 asio::awaitable<bool> write_response(Connection& connection, Response& response, unsigned version, bool head_only,
                                      bool keep_alive) {
     auto* file = std::get_if<FileBody>(&response.body);
-    connection.moved_a_byte();
+    connection.pace.start(Pace::Step::write);
     bool sent = false;
     if (head_only || file != nullptr) {
         beast_http::response<beast_http::empty_body> head{response.status, version};
@@ -220,7 +243,7 @@ asio::awaitable<bool> write_response(Connection& connection, Response& response,
         auto [error, bytes] = co_await beast_http::async_write_header(connection.socket, serializer, use_tuple);
         sent = !error;
         if (sent && !head_only && file->length > 0)
-            sent = co_await send_file(connection.socket, *file, connection.deadline, connection.limits.io_timeout);
+            sent = co_await send_file(connection.socket, *file, connection.pace);
     } else {
         const std::string_view bytes = body_bytes(response.body);
         beast_http::response<beast_http::span_body<const char>> message{response.status, version};
@@ -229,7 +252,7 @@ asio::awaitable<bool> write_response(Connection& connection, Response& response,
         beast_http::response_serializer<beast_http::span_body<const char>> serializer{message};
         sent = co_await write_in_pieces(connection, serializer);
     }
-    connection.deadline.expires_never();
+    connection.pace.start(Pace::Step::none);
     co_return sent;
 }
 
@@ -240,7 +263,7 @@ asio::awaitable<void> linger_close(Connection& connection) {
     connection.socket.shutdown(tcp::socket::shutdown_send, ignored);
     char sink[16 * 1024];
     std::size_t discarded = 0;
-    connection.deadline.expires_after(std::chrono::seconds(2));
+    connection.pace.start_linger(std::chrono::seconds(2));
     // Enough for a client that sends a body just over the limit before it reads the answer.
     while (discarded < 2 * connection.limits.drain_bytes) {
         auto [error, bytes] = co_await connection.socket.async_read_some(asio::buffer(sink), use_tuple);
@@ -256,15 +279,18 @@ asio::awaitable<void> refuse(Connection& connection, Status status, std::string_
 }
 
 // Waits for the first byte of the next request, so that idle and slow heads time out separately.
-// While it waits the connection is idle: the first to go when a new client needs its place.
-asio::awaitable<bool> await_next_request(Connection& connection) {
-    if (connection.buffer.size() > 0) co_return true;
-    connection.deadline.expires_after(connection.limits.idle_timeout);
-    connection.registry.mark_idle(connection.entry);
-    auto [error, bytes] = co_await connection.socket.async_read_some(connection.buffer.prepare(4096), use_tuple);
-    connection.registry.mark_busy(connection.entry);
-    connection.buffer.commit(bytes);
-    co_return !error && bytes > 0;
+// While it waits a kept-alive connection is idle: the first to go when a new client needs its
+// place. A new connection waiting for its first request has had no service yet: at the cap it goes
+// after the kept-alive idle ones, in the order of how long it has sent nothing.
+asio::awaitable<bool> await_next_request(Connection& connection, bool first) {
+    if (connection.buffer.size() == 0) {
+        const auto state = first ? ConnectionRegistry::State::reading : ConnectionRegistry::State::idle;
+        if (!connection.enter(Pace::Step::idle, state)) co_return false;
+        auto [error, bytes] = co_await connection.socket.async_read_some(connection.buffer.prepare(4096), use_tuple);
+        connection.buffer.commit(bytes);
+        if (error || bytes == 0) co_return false;
+    }
+    co_return connection.enter(Pace::Step::head, ConnectionRegistry::State::reading);
 }
 
 Request make_request(const Parser& parser, BodySource& body) {
@@ -281,16 +307,15 @@ bool is_quiet_end(const boost::system::error_code& error) {
 }
 
 asio::awaitable<void> serve_requests(Connection& connection, const Service& service) {
-    for (;;) {
-        if (!co_await await_next_request(connection)) co_return;
+    for (bool first = true;; first = false) {
+        if (!co_await await_next_request(connection, first)) co_return;
 
         Parser parser;
         parser.header_limit(static_cast<std::uint32_t>(connection.limits.header_bytes));
         parser.body_limit(boost::none);  // bodies are limited by whoever reads them, in LimitedBody
         parser.get().body().limit = connection.limits.drain_bytes;
-        connection.deadline.expires_after(connection.limits.head_timeout);
         auto [error, bytes] = co_await beast_http::async_read_header(connection.socket, connection.buffer, parser, use_tuple);
-        connection.deadline.expires_never();
+        if (!connection.enter(Pace::Step::none, ConnectionRegistry::State::busy)) co_return;
         if (error == beast_http::error::header_limit) {
             co_await refuse(connection, Status::request_header_fields_too_large, "Request header fields too large");
             co_return;
@@ -328,10 +353,10 @@ asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<const
                                        std::shared_ptr<ConnectionRegistry> registry) {
     auto entry = registry->admit(socket.get_executor());
     if (!entry) co_return;  // no room even after giving up idle connections: refuse by closing
-    Connection connection{std::move(socket), {}, {}, service->limits, *registry, entry};
+    Connection connection{std::move(socket), {}, Pace(service->limits), service->limits, *registry, entry};
     entry->socket = &connection.socket;
     try {
-        co_await (serve_requests(connection, *service) || watchdog(connection.socket, connection.deadline));
+        co_await (serve_requests(connection, *service) || watchdog(connection));
     } catch (...) {
         log_failure(std::current_exception());
     }
@@ -347,7 +372,8 @@ bool concerns_one_connection(const boost::system::error_code& error) {
 
 asio::awaitable<void> serve(tcp::acceptor acceptor, std::shared_ptr<const Service> service,
                             std::vector<asio::any_io_executor> workers) {
-    auto registry = std::make_shared<ConnectionRegistry>(service->limits.max_connections);
+    auto registry =
+        std::make_shared<ConnectionRegistry>(service->limits.max_connections, service->limits.min_request_rate);
     std::size_t next_worker = 0;
     for (;;) {
         const auto& worker = workers[next_worker++ % workers.size()];

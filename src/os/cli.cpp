@@ -4,9 +4,24 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <iostream>
 
 namespace glimmerdeck {
+
+namespace {
+
+// Only decimal digits make a port: the parser's own conversion would also take spaces, signs
+// and "0x" or "0" prefixes ("0x50" as 80, "010" as 8). Leading zeros are dropped so that it
+// reads what is left as decimal.
+std::string decimal_port_digits(std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return "PORT must be a number from 0 to 65535";
+    text.erase(0, std::min(text.find_first_not_of('0'), text.size() - 1));
+    return "";
+}
+
+}  // namespace
 
 std::variant<Cli, int> parse_cli(int argc, const char* const* argv) {
     Cli cli;
@@ -14,9 +29,7 @@ std::variant<Cli, int> parse_cli(int argc, const char* const* argv) {
     app.set_version_flag("-V,--version", std::string("glimmerdeck ") + GLIMMERDECK_VERSION);
     app.add_option("-p,--port", cli.port, "Port to listen on")
         ->option_text("PORT [3000]")
-        ->check(CLI::Validator(
-            [](std::string& text) { return text.find_first_not_of(" \t") == std::string::npos ? "PORT must not be empty" : ""; },
-            "", "NONEMPTY"));
+        ->check(CLI::Validator(decimal_port_digits, "", "DIGITS"));
     app.add_option("--host", cli.host, "Host to bind to")->option_text("HOST [127.0.0.1]");
     app.add_option("-d,--dir", cli.dir, "Initial directory to scan and display")->option_text("DIR");
     app.add_flag("--no-open", cli.no_open, "Do not automatically open the default web browser");

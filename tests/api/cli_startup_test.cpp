@@ -56,6 +56,9 @@ TEST(CommandLine, UsageErrorsExitWithTwo) {
         {"--port", "70000"}, {"--port", "abc"}, {"--port", "-1"}, {"--port"},
         {"--bogus"},         {"stray-argument"}, {"--dir"},       {"-p", "65536"},
         {"--port", ""},      {"-p", ""},         {"--port", " "}, {"--port=", "--no-open"},
+        // Only decimal digits make a port.
+        {"--port", "0x50"},  {"--port", " 18313"}, {"--port", "18313 "}, {"--port", "+80"},
+        {"--port", "1e3"},   {"-p", "0b101"},      {"--port", "\xef\xbc\x98\xef\xbc\x90"},
     };
     for (const auto& args : cases) {
         const ExitResult result = run_to_exit(plain(args));
@@ -89,12 +92,43 @@ TEST(StartUp, PrintsTheBannerWithTheConfiguredAddress) {
     EXPECT_EQ(server->err(), "");
 }
 
-TEST(StartUp, PortZeroIsShownAsGiven) {
+// Port 0 lets the system choose; the banner and the browser get the port it chose.
+TEST(StartUp, PortZeroShowsAndOpensTheBoundPort) {
+    TempTree tree;
+    const auto record = tree.root() / "opened.txt";
+    const auto opener = tree.file("bin/xdg-open", "#!/bin/sh\nprintf '%s' \"$@\" > '" + record.string() + ".part' && mv '" +
+                                                      record.string() + ".part' '" + record.string() + "'\n");
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
     LaunchOptions options;
     options.add_port = false;
+    options.add_no_open = false;
     options.args = {"--port", "0"};
+    options.env = {{"PATH", (tree.root() / "bin").string() + ":/usr/bin:/bin"}};
     auto server = ServerProcess::start(options);
-    EXPECT_EQ(server->out(), banner("http://127.0.0.1:0"));
+
+    const std::string prefix = " Glimmerdeck is running at: http://127.0.0.1:";
+    const std::string out = server->out();
+    const auto at = out.find(prefix);
+    ASSERT_NE(at, std::string::npos);
+    const std::string port = out.substr(at + prefix.size(), out.find('\n', at) - at - prefix.size());
+    ASSERT_NE(port, "0");
+    EXPECT_EQ(send_request(static_cast<std::uint16_t>(std::stoi(port)), "GET", "/api/scan/initial").status, 404u);
+
+    std::string opened;
+    for (int i = 0; i < 500 && opened.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream(record) >> opened;
+    }
+    EXPECT_EQ(opened, "http://127.0.0.1:" + port);
+}
+
+TEST(StartUp, PortWithLeadingZerosIsDecimal) {
+    LaunchOptions options;
+    options.add_port = false;
+    const auto port = std::to_string(free_port());
+    options.args = {"--port", "00" + port};
+    auto server = ServerProcess::start(options);
+    EXPECT_EQ(server->out(), banner("http://127.0.0.1:" + port));
 }
 
 TEST(StartUp, ServesOnIpv6Loopback) {

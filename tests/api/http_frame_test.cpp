@@ -171,8 +171,12 @@ TEST_F(HttpFrame, HostGuardSurvivesHostileHeaders) {
         }
         HttpConnection connection(port());
         connection.send("GET /api/scan/initial HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n");
-        const unsigned status = connection.receive().status;
-        EXPECT_TRUE(status == 403 || status == 400 || status == 404) << status;
+        // Refused by the guard, or by the parser when the bytes are not a header value at all;
+        // random bytes never make a local name, so they never reach the handler.
+        const HttpResponse response = connection.receive();
+        if (response.status == 400) continue;
+        EXPECT_EQ(response.status, 403u) << host;
+        EXPECT_EQ(response.body, "Host not allowed") << host;
     }
     EXPECT_EQ(send_request(port(), "GET", "/api/scan/initial").status, 404u);
 }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <string>
+#include <tuple>
 
 #include "support/http_client.hpp"
 #include "support/server_process.hpp"
@@ -36,19 +37,20 @@ std::string head_with_length(std::string_view method, std::string_view target, s
 // Huge announced lengths followed by one byte, on every kind of route.
 TEST_F(RequestBodyLimits, HugeAnnouncedBodiesNeitherKillTheServerNorHoldTheConnection) {
     const char* const lengths[] = {"9223372036854775807", "18446744073709551615", "68719476736", "3000000"};
-    const std::pair<const char*, const char*> routes[] = {
-        {"GET", "/"}, {"POST", "/api/scan"}, {"GET", "/api/scan/initial"},
-        {"GET", "/api/browse"}, {"GET", "/api/media/x/0"}, {"POST", "/some/page"},
+    // What each route answers without waiting for the body: the scan refuses it, the others
+    // answer as they would without one.
+    const std::tuple<const char*, const char*, unsigned> routes[] = {
+        {"GET", "/", 200}, {"POST", "/api/scan", 413}, {"GET", "/api/scan/initial", 404},
+        {"GET", "/api/browse?path=/", 200}, {"GET", "/api/media/x/0", 404}, {"POST", "/some/page", 200},
     };
     for (const char* length : lengths) {
-        for (const auto& [method, target] : routes) {
+        for (const auto& [method, target, status] : routes) {
             HttpConnection connection(port());
             connection.send(head_with_length(method, target, length) + "x");
             const auto response = connection.receive_within(std::chrono::seconds(10));
-            // An answer, or at worst a close; never a dead server or a connection held open.
-            if (response) {
-                EXPECT_NE(response->status, 0u);
-            }
+            ASSERT_TRUE(response) << method << " " << target << " " << length << ": no answer";
+            EXPECT_EQ(response->status, status) << method << " " << target << " " << length;
+            EXPECT_EQ(response->header("connection"), "close") << method << " " << target << " " << length;
             EXPECT_TRUE(connection.closed_by_server(std::chrono::seconds(10))) << method << " " << target << " " << length;
             expect_still_serving();
         }
@@ -68,6 +70,30 @@ TEST_F(RequestBodyLimits, OversizedScanBodyIsRefusedBeforeItArrives) {
         EXPECT_TRUE(response->body.starts_with("Failed to buffer the request body: ")) << response->body;
         EXPECT_EQ(response->header("connection"), "close");
         EXPECT_TRUE(connection.closed_by_server(std::chrono::seconds(10)));
+    }
+    expect_still_serving();
+}
+
+// A chunk that announces more than the limit is refused at its header, as an announced length
+// is, instead of waiting for bytes that would be refused anyway.
+TEST_F(RequestBodyLimits, OversizedChunkIsRefusedAtOnce) {
+    const char* const chunks[] = {"7fffffffffffffff\r\nx", "ffffffffffffffff\r\nx", "200001\r\nx",
+                                  "5\r\nhello\r\n1fffff\r\nx"};
+    const std::tuple<const char*, const char*, unsigned> routes[] = {
+        {"POST", "/api/scan", 413}, {"POST", "/some/page", 200}, {"GET", "/api/scan/initial", 404},
+    };
+    for (const char* chunk : chunks) {
+        for (const auto& [method, target, status] : routes) {
+            HttpConnection connection(port());
+            connection.send(std::string(method) + " " + target +
+                            " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                            "Transfer-Encoding: chunked\r\n\r\n" + chunk);
+            const auto response = connection.receive_within(std::chrono::seconds(5));
+            ASSERT_TRUE(response) << "no early answer for chunk " << chunk << " to " << target;
+            EXPECT_EQ(response->status, status) << chunk << " " << target;
+            EXPECT_EQ(response->header("connection"), "close") << chunk << " " << target;
+            EXPECT_TRUE(connection.closed_by_server(std::chrono::seconds(5))) << chunk << " " << target;
+        }
     }
     expect_still_serving();
 }

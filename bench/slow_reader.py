@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""A reader taking a video at 2 KB/s: is it cut while it reads? Beside it, the peer: a reader that stops.
+
+Starts the server on a folder with one 64 MiB video, then in the same run reads the video at the
+given rate on one connection and not at all on another, and prints how long each connection lasted.
+The slow reader should last the whole run; the stalled one should be cut after the server's limit.
+"""
+
+import argparse
+import os
+import select
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def start_server(binary, folder):
+    port = free_port()
+    out = tempfile.TemporaryFile()
+    process = subprocess.Popen([binary, "--no-open", "--port", str(port), "--dir", folder], stdout=out,
+                               stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        out.seek(0)
+        if b"Glimmerdeck is running" in out.read():
+            return process, port
+        time.sleep(0.05)
+    process.kill()
+    sys.exit("the server printed no banner")
+
+
+def read_at(port, rate, seconds, result):
+    """Reads at `rate` bytes per second (0: never) until the server closes or `seconds` pass."""
+    started = time.monotonic()
+    taken = 0
+    with socket.create_connection(("127.0.0.1", port)) as connection:
+        connection.sendall(b"GET /api/media/initial/0 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+        connection.settimeout(1.0)
+        if rate == 0:
+            # Once the answer flows, one more byte sits unread on the server's side, so that its
+            # close resets the connection at once instead of queueing behind the unread answer.
+            select.select([connection], [], [], 10)
+            connection.sendall(b"x")
+        hang_up = select.poll()
+        hang_up.register(connection, select.POLLRDHUP | select.POLLHUP | select.POLLERR)
+        while time.monotonic() - started < seconds:
+            if rate == 0:
+                if hang_up.poll(1000):
+                    break
+                continue
+            due = taken - rate * (time.monotonic() - started)
+            if due > 0:
+                time.sleep(due / rate)
+            try:
+                chunk = connection.recv(512)
+            except socket.timeout:
+                continue
+            except OSError:
+                break
+            if not chunk:
+                break
+            taken += len(chunk)
+    result["lasted"] = time.monotonic() - started
+    result["bytes"] = taken
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--binary", default=os.environ.get("GLIMMERDECK_BINARY", "build/glimmerdeck"))
+    parser.add_argument("--rate", type=float, default=2048)
+    parser.add_argument("--seconds", type=float, default=150)
+    args = parser.parse_args()
+    with tempfile.TemporaryDirectory() as folder:
+        with open(os.path.join(folder, "clip.mp4"), "wb") as video:
+            video.truncate(64 * 1024 * 1024)
+        process, port = start_server(args.binary, folder)
+        try:
+            slow, stalled = {}, {}
+            threads = [threading.Thread(target=read_at, args=(port, args.rate, args.seconds, slow)),
+                       threading.Thread(target=read_at, args=(port, 0, args.seconds, stalled))]
+            for thread in threads:
+                thread.start()
+            for thread in threads:
+                thread.join()
+        finally:
+            process.kill()
+            process.wait()
+    cut = "cut" if slow["lasted"] < args.seconds - 1 else "not cut"
+    print(f"reader at {args.rate / 1024:.0f} KB/s: {cut}, lasted {slow['lasted']:.0f} s of {args.seconds:.0f} s, "
+          f"read {slow['bytes'] / 1024:.0f} KiB; peer, a reader that stops: cut after {stalled['lasted']:.0f} s")
+
+
+if __name__ == "__main__":
+    main()
