@@ -39,36 +39,28 @@ def start_server(binary, folder):
 
 
 def read_at(port, rate, seconds, result):
-    """Reads at `rate` bytes per second (0: never) until the server closes or `seconds` pass."""
-    started = time.monotonic()
+    """Reads at `rate` bytes per second (0: never) until the server cuts the connection or `seconds` pass."""
     taken = 0
     with socket.create_connection(("127.0.0.1", port)) as connection:
         connection.sendall(b"GET /api/media/initial/0 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
-        connection.settimeout(1.0)
-        if rate == 0:
-            # Once the answer flows, one more byte sits unread on the server's side, so that its
-            # close resets the connection at once instead of queueing behind the unread answer.
-            select.select([connection], [], [], 10)
-            connection.sendall(b"x")
+        # Once the answer flows, one more byte sits unread on the server's side, so that a cut
+        # resets the connection at once instead of queueing its end behind the unsent answer.
+        select.select([connection], [], [], 10)
+        connection.sendall(b"x")
+        started = time.monotonic()
         hang_up = select.poll()
         hang_up.register(connection, select.POLLRDHUP | select.POLLHUP | select.POLLERR)
         while time.monotonic() - started < seconds:
-            if rate == 0:
-                if hang_up.poll(1000):
+            if rate > 0 and taken < rate * (time.monotonic() - started):
+                try:
+                    chunk = connection.recv(512)
+                except OSError:
                     break
-                continue
-            due = taken - rate * (time.monotonic() - started)
-            if due > 0:
-                time.sleep(due / rate)
-            try:
-                chunk = connection.recv(512)
-            except socket.timeout:
-                continue
-            except OSError:
+                if not chunk:
+                    break
+                taken += len(chunk)
+            elif hang_up.poll(20):
                 break
-            if not chunk:
-                break
-            taken += len(chunk)
     result["lasted"] = time.monotonic() - started
     result["bytes"] = taken
 

@@ -48,12 +48,10 @@ Reading read_video(std::uint16_t port, double bytes_per_second, Clock::duration 
     if (fd < 0) return reading;
     const std::string request = "GET /api/media/initial/0 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) return reading;
-    if (bytes_per_second == 0) {
-        // Once the answer flows, one more byte sits unread on the server's side, so that its
-        // close resets the connection at once instead of queueing behind the unread answer.
-        pollfd answer{fd, POLLIN, 0};
-        if (::poll(&answer, 1, 10000) != 1 || ::send(fd, "x", 1, MSG_NOSIGNAL) != 1) return reading;
-    }
+    // Once the answer flows, one more byte sits unread on the server's side, so that a cut
+    // resets the connection at once instead of queueing its end behind the unsent answer.
+    pollfd answer{fd, POLLIN, 0};
+    if (::poll(&answer, 1, 10000) != 1 || ::send(fd, "x", 1, MSG_NOSIGNAL) != 1) return reading;
     const auto started = Clock::now();
     char chunk[512];
     while (!reading.cut && Clock::now() - started < length) {
