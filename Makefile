@@ -44,6 +44,8 @@ bench:
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck node bench/drawer_open.mjs
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck node bench/dialog_scan.mjs
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck node bench/first_picture.mjs
+	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck python3 bench/slow_clients.py
+	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck python3 bench/slow_reader.py
 
 install:
 	scripts/setup.sh build
