@@ -74,8 +74,12 @@ boost::asio::awaitable<Response> cross_origin_layer(const Router& router, Reques
 // Another site's page can make the browser send requests whose answers it cannot read; they
 // are refused before any work is done for them.
 boost::asio::awaitable<Response> fetch_metadata_guard(const Router& router, Request& request) {
-    if (comes_from_another_site(request.header, request.path))
-        co_return with_shared_headers(text_response(Status::forbidden, "Cross-site request refused"));
+    if (comes_from_another_site(request.header, request.path)) {
+        // Closing rather than waiting for a body that would only be skipped.
+        Response refusal = with_shared_headers(text_response(Status::forbidden, "Cross-site request refused"));
+        refusal.headers.set(beast_http::field::connection, "close");
+        co_return refusal;
+    }
     co_return co_await cross_origin_layer(router, request);
 }
 

@@ -301,6 +301,11 @@ Request make_request(const Parser& parser, BodySource& body) {
                    question == std::string_view::npos ? std::string_view{} : target.substr(question + 1), {}, body};
 }
 
+// A handler or layer that answers without wanting the rest of the request closes the connection.
+bool asks_to_close(const Response& response) {
+    return beast::iequals(response.headers[beast_http::field::connection], "close");
+}
+
 bool is_quiet_end(const boost::system::error_code& error) {
     return error == beast_http::error::end_of_stream || error == asio::error::operation_aborted ||
            error == asio::error::bad_descriptor || error == asio::error::connection_reset || error == asio::error::eof;
@@ -329,7 +334,7 @@ asio::awaitable<void> serve_requests(Connection& connection, const Service& serv
         ConnectionBody body(connection, parser);
         Request request = make_request(parser, body);
         Response response = co_await handle_request(service.router, service.hosts, request);
-        const bool keep_alive = parser.get().keep_alive() && co_await body.drain();
+        const bool keep_alive = parser.get().keep_alive() && !asks_to_close(response) && co_await body.drain();
         if (!co_await write_response(connection, response, parser.get().version(), request.is_head(), keep_alive))
             co_return;
         if (!keep_alive) break;

@@ -29,7 +29,7 @@ std::variant<Cli, int> parse_cli(int argc, const char* const* argv) {
     app.set_version_flag("-V,--version", std::string("glimmerdeck ") + GLIMMERDECK_VERSION);
     app.add_option("-p,--port", cli.port, "Port to listen on")
         ->option_text("PORT [3000]")
-        ->check(CLI::Validator(decimal_port_digits, "", "DIGITS"));
+        ->transform(CLI::Validator(decimal_port_digits, "", "DIGITS"));
     app.add_option("--host", cli.host, "Host to bind to")->option_text("HOST [127.0.0.1]");
     app.add_option("-d,--dir", cli.dir, "Initial directory to scan and display")->option_text("DIR");
     app.add_flag("--no-open", cli.no_open, "Do not automatically open the default web browser");

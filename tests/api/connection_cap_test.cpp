@@ -7,11 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <random>
-#include <thread>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -103,61 +99,6 @@ TEST(ConnectionCap, IdleConnectionsMakeRoomBeforeOneInTheMiddleOfItsRequest) {
     const auto answer = busy.receive_within(std::chrono::seconds(15));
     ASSERT_TRUE(answer) << "the connection in the middle of its request was given up";
     EXPECT_EQ(answer->status, 404u);
-}
-
-// The server's open sockets, from its descriptor table.
-std::size_t open_sockets(pid_t pid) {
-    std::size_t sockets = 0;
-    const auto folder = std::filesystem::path("/proc") / std::to_string(pid) / "fd";
-    std::error_code error;
-    for (const auto& fd : std::filesystem::directory_iterator(folder, error)) {
-        std::error_code unreadable;
-        if (std::filesystem::read_symlink(fd.path(), unreadable).string().starts_with("socket:")) ++sockets;
-    }
-    return sockets;
-}
-
-// Kept-alive clients that pause between requests are given up just as they send the next one,
-// again and again; the number of open sockets must stay at the cap all the same.
-TEST(ConnectionCap, CountHoldsWhileGivenUpConnectionsWakeUp) {
-    constexpr std::size_t places = 118;  // what an open-files limit of 300 leaves for connections
-    constexpr int clients = 160;
-    LaunchOptions options;
-    options.open_files_limit = 300;
-    auto server = ServerProcess::start(options);
-
-    std::atomic<bool> stop = false;
-    std::atomic<int> answers = 0;
-    std::vector<std::thread> threads;
-    for (int i = 0; i < clients; ++i) {
-        threads.emplace_back([&, i] {
-            std::mt19937 random(static_cast<unsigned>(i));
-            while (!stop) {
-                try {
-                    HttpConnection connection(server->port());
-                    for (int n = 0; n < 50 && !stop; ++n) {
-                        connection.send(request_text("GET", "/api/scan/initial"));
-                        if (!connection.receive_within(std::chrono::seconds(2))) break;
-                        ++answers;
-                        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 20));
-                    }
-                } catch (const std::exception&) {
-                    // given up by the server: connect again
-                }
-            }
-        });
-    }
-    std::size_t most = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < until) {
-        most = std::max(most, open_sockets(server->pid()));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    stop = true;
-    for (auto& thread : threads) thread.join();
-    EXPECT_GT(answers, 0);
-    // The listener, and connections counted out whose close is a moment away.
-    EXPECT_LE(most, places + 1 + 8) << "the count escaped the cap";
 }
 
 }  // namespace

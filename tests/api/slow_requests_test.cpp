@@ -77,7 +77,9 @@ TEST(SlowRequests, HeadsAndBodiesBehindTheMinimumRateAreCutAfterTheGrace) {
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const auto lasted = runs[i].get();
         EXPECT_EQ(lasted.has_value(), paces[i].cut) << paces[i].what;
-        if (lasted) EXPECT_LT(*lasted, std::chrono::seconds(8)) << paces[i].what << ": cut late";
+        if (lasted) {
+            EXPECT_LT(*lasted, std::chrono::seconds(8)) << paces[i].what << ": cut late";
+        }
     }
     // The body that kept pace was read whole and answered.
     EXPECT_EQ(connections[2]->receive().status, 400u);
@@ -94,8 +96,12 @@ TEST(SlowRequests, AtTheCapTheMostStalledConnectionMakesRoom) {
 
     std::vector<std::unique_ptr<HttpConnection>> stalled;
     for (int i = 0; i < 43; ++i) {
-        stalled.push_back(std::make_unique<HttpConnection>(server->port()));
-        stalled.back()->send(scan_head + "Content-Length: 1000\r\n\r\n{");
+        HttpConnection& client = *stalled.emplace_back(std::make_unique<HttpConnection>(server->port()));
+        // The go-ahead shows that the server has begun to wait for this body, so the bodies
+        // start in the order of the clients.
+        client.send(scan_head + "Content-Length: 1000\r\nExpect: 100-continue\r\n\r\n");
+        ASSERT_EQ(client.receive(true).status, 100u);
+        client.send("{");
     }
     std::vector<std::unique_ptr<HttpConnection>> fresh_clients;
     for (int attempt = 0; attempt < 3; ++attempt) {
