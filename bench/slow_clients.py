@@ -11,39 +11,13 @@ import argparse
 import asyncio
 import os
 import resource
-import socket
-import subprocess
 import sys
-import tempfile
 import time
+
+from local_server import start_server
 
 SLOW_HEAD = (b"POST /api/scan HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
              b"Content-Length: 2000000\r\n\r\n")
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
-def start_server(binary, open_files):
-    port = free_port()
-    out = tempfile.TemporaryFile()
-
-    def limit():
-        resource.setrlimit(resource.RLIMIT_NOFILE, (open_files, open_files))
-
-    process = subprocess.Popen([binary, "--no-open", "--port", str(port)], stdout=out,
-                               stderr=subprocess.DEVNULL, preexec_fn=limit)
-    deadline = time.monotonic() + 20
-    while time.monotonic() < deadline:
-        out.seek(0)
-        if b"Glimmerdeck is running" in out.read():
-            return process, port
-        time.sleep(0.05)
-    process.kill()
-    sys.exit("the server printed no banner")
 
 
 async def slow_client(port, stop, stats):
@@ -103,7 +77,10 @@ async def probe(port, seconds, warm_up, interval=0.2):
 
 
 async def run(args):
-    process, port = start_server(args.binary, args.open_files)
+    def limit():
+        resource.setrlimit(resource.RLIMIT_NOFILE, (args.open_files, args.open_files))
+
+    process, port = start_server(args.binary, preexec_fn=limit)
     try:
         answered, tried = await probe(port, args.peer_seconds, 0)
         print(f"peer, no slow clients: {answered}/{tried} normal requests answered within 2 s "

@@ -10,32 +10,11 @@ import argparse
 import os
 import select
 import socket
-import subprocess
-import sys
 import tempfile
 import threading
 import time
 
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
-def start_server(binary, folder):
-    port = free_port()
-    out = tempfile.TemporaryFile()
-    process = subprocess.Popen([binary, "--no-open", "--port", str(port), "--dir", folder], stdout=out,
-                               stderr=subprocess.DEVNULL)
-    deadline = time.monotonic() + 20
-    while time.monotonic() < deadline:
-        out.seek(0)
-        if b"Glimmerdeck is running" in out.read():
-            return process, port
-        time.sleep(0.05)
-    process.kill()
-    sys.exit("the server printed no banner")
+from local_server import start_server
 
 
 def read_at(port, rate, seconds, result):
@@ -74,7 +53,7 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         with open(os.path.join(folder, "clip.mp4"), "wb") as video:
             video.truncate(64 * 1024 * 1024)
-        process, port = start_server(args.binary, folder)
+        process, port = start_server(args.binary, ["--dir", folder])
         try:
             slow, stalled = {}, {}
             threads = [threading.Thread(target=read_at, args=(port, args.rate, args.seconds, slow)),
