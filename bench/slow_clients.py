@@ -11,7 +11,6 @@ import argparse
 import asyncio
 import os
 import resource
-import sys
 import time
 
 from local_server import start_server
