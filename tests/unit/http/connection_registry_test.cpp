@@ -6,6 +6,7 @@
 #include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <list>
 #include <random>
 #include <string>
@@ -81,7 +82,8 @@ TEST_F(Registry, CountStaysExactInEveryOrderOfCloseWakeAndEnd) {
                 if (step == Step::old_leaves) registry_.leave(old->entry);
                 EXPECT_EQ(registry_.open(), 1u);
             }
-            const bool left_before_close = order.front() == Step::old_leaves || order[1] == Step::old_leaves;
+            const bool left_before_close = std::find(order.begin(), order.end(), Step::old_leaves) <
+                                           std::find(order.begin(), order.end(), Step::close_runs);
             EXPECT_EQ(old->socket.is_open(), left_before_close) << "the given-up connection was not closed";
             EXPECT_TRUE(fresh->socket.is_open());
             registry_.leave(fresh->entry);
@@ -151,8 +153,11 @@ TEST(RegistryModel, CountEqualsLiveConnectionsUnderRandomOrders) {
         if (action < 3) {
             auto& connection = live.emplace_back(context);
             connection.entry = registry.admit(context.get_executor());
-            if (connection.entry) connection.entry->socket = &connection.socket;
-            else live.pop_back();
+            if (connection.entry) {
+                connection.entry->socket = &connection.socket;
+            } else {
+                live.pop_back();
+            }
         } else if (action < 8 && !live.empty()) {
             auto it = std::next(live.begin(), std::uniform_int_distribution<std::size_t>(0, live.size() - 1)(random));
             const State state = static_cast<State>(std::uniform_int_distribution<int>(0, 2)(random));
@@ -175,7 +180,9 @@ TEST(RegistryModel, CountEqualsLiveConnectionsUnderRandomOrders) {
         }
         // Given-up connections whose close has not run yet are still open but already
         // counted out; once every posted close has run, the count is the live connections.
-        if (action >= 8) ASSERT_EQ(registry.open(), live.size()) << "step " << step;
+        if (action >= 8) {
+            ASSERT_EQ(registry.open(), live.size()) << "step " << step;
+        }
         ASSERT_LE(registry.open(), cap);
     }
 }
