@@ -2,7 +2,7 @@
 // into a new slideshow and dismissing, over the start screen and over a slideshow.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, saveScreenshot, settle, startServer } from './support.mjs';
+import { animationsDone, launchBrowser, saveScreenshot, settle, startServer } from './support.mjs';
 import {
   directoryDialog,
   drawer,
@@ -245,7 +245,7 @@ describe('over the start screen', () => {
 
   test('a typed path is scanned without Browse, with the recursive choice', async (t) => {
     const { page } = await openDialog(t);
-    await field(page).fill(`  ${home.path}/media  `);
+    await field(page).fill(`${home.path}/media`);
     await directoryDialog(page).getByRole('checkbox').uncheck();
     const scan = page.waitForRequest((request) => request.url().endsWith('/api/scan'));
     await mainButton(page).click();
@@ -257,6 +257,38 @@ describe('over the start screen', () => {
     await page.locator('.empty-hero').waitFor({ state: 'detached' });
     await page.keyboard.press('i');
     await waitForIndex(page, '1 / 3');
+  });
+
+  test('a folder whose name ends with a space is scanned under its own name', async (t) => {
+    const odd = makeTree(['trail /t.jpg', 'trail.jpg']);
+    t.after(() => odd.remove());
+    const { page } = await openDialog(t);
+    await field(page).fill(`${odd.path}/trail `);
+    const scan = page.waitForRequest((request) => request.url().endsWith('/api/scan'));
+    await mainButton(page).click();
+    assert.equal(JSON.parse((await scan).postData()).path, `${odd.path}/trail `);
+    await directoryDialog(page).waitFor({ state: 'detached' });
+    await page.keyboard.press('i');
+    await waitForIndex(page, '1 / 1');
+    assert.equal(await infoValue(page, 'Name:').innerText(), 't.jpg');
+  });
+
+  test('backslashes split breadcrumbs only in drive paths', async (t) => {
+    // "C:" beside "C:\Windows" is the folder a split crumb would wrongly lead to.
+    const odd = makeTree(['C:/', 'C:\\Windows/inner/', 'back\\slash\\/inner/']);
+    t.after(() => odd.remove());
+    const { page } = await openDialog(t);
+    const dialog = directoryDialog(page);
+    const crumbs = () => dialog.locator('.crumb-link').allInnerTexts();
+    const above = ['Root (/)', ...odd.path.split('/').filter(Boolean)];
+
+    for (const name of ['C:\\Windows', 'back\\slash\\']) {
+      await browseTo(page, `${odd.path}/${name}/inner`);
+      assert.deepEqual(await crumbs(), [...above, name, 'inner']);
+      await dialog.locator('.crumb-link', { hasText: name }).click();
+      await waitForFolder(page, `${odd.path}/${name}`);
+      assert.deepEqual(await folderNames(page), ['inner']);
+    }
   });
 
   test('two listings in flight: the answer that arrives last wins', async (t) => {
@@ -286,7 +318,7 @@ describe('over the start screen', () => {
         return card.left >= 0 && card.right <= window.innerWidth && card.bottom <= window.innerHeight;
       });
       assert.equal(fits, true, `the card fits at ${width} px`);
-      await page.waitForTimeout(400); // the entrance animation, for the picture only
+      await animationsDone(page);
       await saveScreenshot(page, `dialog-start-${width}x800.png`);
     }
   });
@@ -427,7 +459,30 @@ describe('over a slideshow', () => {
       await page.keyboard.press('t');
       await drawer(page).waitFor();
       await openDialog(page, mediaRoot());
-      await page.waitForTimeout(400); // the entrance animation, for the picture only
+      await animationsDone(page);
+      // The card fits the window, and its backdrop lies over the stage, the bar and the drawer.
+      const layout = await page.evaluate(() => {
+        const card = document.querySelector('.modal-card').getBoundingClientRect();
+        const backdrop = document.querySelector('.modal-backdrop');
+        const topmostAt = (selector) => {
+          const box = document.querySelector(selector).getBoundingClientRect();
+          const x = box.left + 4;
+          const y = box.top + box.height / 2;
+          return backdrop.contains(document.elementFromPoint(x, y));
+        };
+        return {
+          fits: card.left >= 0 && card.right <= window.innerWidth && card.top >= 0 && card.bottom <= window.innerHeight,
+          overStage: topmostAt('.media-viewport'),
+          overBar: topmostAt('.hud-bar'),
+          overDrawer: topmostAt('.thumb-drawer'),
+          overCard: topmostAt('.info-card'),
+        };
+      });
+      assert.deepEqual(
+        layout,
+        { fits: true, overStage: true, overBar: true, overDrawer: true, overCard: true },
+        `at ${width} px`,
+      );
       await saveScreenshot(page, `dialog-slideshow-${width}x800.png`);
     }
   });

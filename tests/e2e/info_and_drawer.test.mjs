@@ -2,7 +2,7 @@
 // a 400-item and a 100,000-item scan, jumping by click, and what Escape and the buttons store.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, saveScreenshot, settle, startServer, storedSettings } from './support.mjs';
+import { animationsDone, launchBrowser, saveScreenshot, settle, startServer, storedSettings } from './support.mjs';
 import {
   drawer,
   infoCard,
@@ -133,7 +133,7 @@ describe('info card', () => {
       const page = await openCard(t, { width, height: 800 });
       await page.keyboard.press('ArrowLeft');
       await waitForIndex(page, '3 / 3');
-      await page.waitForTimeout(300); // the entrance animation
+      await animationsDone(page);
       const box = await infoCard(page).boundingBox();
       assert.deepEqual([box.x, box.y, box.width], [20, 20, Math.min(340, width - 40)]);
       await saveScreenshot(page, `dialog-info-${width}x800.png`);
@@ -325,7 +325,7 @@ describe('thumbnail drawer', () => {
       await showDrawer(page);
       await jumpByClick(page, 250);
       await reopen(page);
-      await page.waitForTimeout(400); // the slide-in
+      await animationsDone(page);
       const box = await drawer(page).boundingBox();
       assert.deepEqual([box.x, box.width, box.y + box.height], [0, width, 800]);
       await saveScreenshot(page, `dialog-drawer-${width}x800.png`);

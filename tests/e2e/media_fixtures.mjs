@@ -86,6 +86,7 @@ export function makeMediaFolder(entries) {
 }
 
 export const BROKEN_PICTURE = Buffer.from('this is not a picture at all');
+export const BROKEN_VIDEO = Buffer.from('this is not a video at all');
 
 // Starts the server on a new media folder; both go when the test ends.
 export async function serveMediaFolder(t, entries) {

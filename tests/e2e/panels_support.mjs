@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { TINY_PNG } from './support.mjs';
+import { pauseClock, TINY_PNG } from './support.mjs';
 
 // Builds a tree under a new temporary folder: names ending in "/" are folders, others files.
 // Returns the canonical root, as the server will report it.
@@ -25,9 +25,11 @@ export function makeTree(entries) {
 // A fresh context per test (empty local storage); page errors and console errors fail the test.
 // Without a start-up folder the server answers the start-up scan with 404, which the browser
 // logs by itself; `expectedErrors` lists further URL endings whose failures a test provokes.
+// The page clock stands still, so a slideshow behind the panels never steps by itself.
 export async function openPage(browser, t, { viewport = { width: 1280, height: 800 }, expectedErrors = [] } = {}) {
   const context = await browser.newContext({ viewport });
   t.after(() => context.close());
+  await pauseClock(context);
   const page = await context.newPage();
   const problems = [];
   const expected = ['/api/scan/initial', ...expectedErrors];

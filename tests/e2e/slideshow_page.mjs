@@ -1,11 +1,15 @@
 // Opening the slideshow page in a browser and reading what it shows.
 import assert from 'node:assert/strict';
-import { SETTINGS_KEY } from './support.mjs';
+import { pauseClock, SETTINGS_KEY } from './support.mjs';
 
-// Opens the page with the given stored settings and waits for the slideshow's control bar.
-export async function openSlideshow(t, browser, origin, { settings, viewport } = {}) {
+// Opens the page with the given stored settings and waits for the slideshow's control bar. The
+// page clock stands still: the show steps and the bar hides only when the test runs the clock,
+// however long a busy machine takes over the test. `init` runs in the page before its scripts.
+export async function openSlideshow(t, browser, origin, { settings, viewport, init } = {}) {
   const context = await browser.newContext({ viewport: viewport ?? { width: 1280, height: 800 } });
   t.after(() => context.close());
+  await pauseClock(context);
+  if (init) await context.addInitScript(init);
   if (settings) {
     await context.addInitScript(
       ([key, value]) => {

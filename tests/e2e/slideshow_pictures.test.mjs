@@ -1,8 +1,8 @@
 // The slideshow over pictures in a real browser: the slide timer, the interval popover, the
-// control bar hiding itself, broken pictures and fast stepping.
+// control bar hiding itself, broken pictures and videos, and fast stepping.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { BROKEN_PICTURE, pngBytes, serveMediaFolder } from './media_fixtures.mjs';
+import { BROKEN_PICTURE, BROKEN_VIDEO, pngBytes, serveMediaFolder } from './media_fixtures.mjs';
 import {
   counter,
   isPlaying,
@@ -38,38 +38,38 @@ function pictures(count, { noise = false } = {}) {
   ]);
 }
 
-// A paused page clock makes timer tests exact and instant to run through.
-async function openWithClock(t, server, settings = { intervalSeconds: 300 }) {
+// The page clock stands still until the test runs it, which makes timer tests exact and instant.
+async function openOnPicture(t, server, settings = { intervalSeconds: 300 }) {
   const page = await openSlideshow(t, browser, server.origin, { settings });
-  await page.clock.install();
-  await page.reload();
   await waitForPicture(page);
-  await page.clock.pauseAt(Date.now() + 1_000);
   return page;
 }
 
 describe('the slide timer', () => {
   test('advances a picture after its interval, and pause keeps the fraction reached', async (t) => {
     const server = await serveMediaFolder(t, pictures(3));
-    const page = await openSlideshow(t, browser, server.origin, { settings: { intervalSeconds: 1 } });
-    await waitForPicture(page);
+    const page = await openOnPicture(t, server, { intervalSeconds: 1 });
+    await page.clock.runFor(950);
+    assert.equal(await counter(page), 1);
+    await page.clock.runFor(100);
     await waitForCounter(page, 2);
     assert.equal(await isPlaying(page), true);
 
+    await page.clock.runFor(400);
     await page.keyboard.press(' ');
     assert.equal(await isPlaying(page), false);
     const held = await progress(page);
-    // A second and a half is longer than the interval: playing, the show would have stepped.
-    await page.waitForTimeout(1500);
+    assert.ok(Math.abs(held - 40) <= 5, `at ${held} %`);
+    // Longer than the interval: playing, the show would have stepped.
+    await page.clock.runFor(60_000);
     assert.equal(await progress(page), held);
     assert.equal(await counter(page), 2);
 
     await page.keyboard.press(' ');
-    await page.waitForFunction(
-      (from) => Number.parseFloat(document.querySelector('.progress-bar-fill').style.width) > from,
-      held,
-    );
-    assert.ok((await progress(page)) < held + 50, 'resuming does not jump');
+    await page.clock.runFor(100);
+    const resumed = await progress(page);
+    assert.ok(resumed > held && resumed <= held + 15, `resuming does not jump: ${held} % to ${resumed} %`);
+    await page.clock.runFor(1_000);
     await waitForCounter(page, 3);
   });
 
@@ -97,7 +97,7 @@ describe('the interval popover', () => {
 
   test('a preset restarts the picture at the new interval and closes', async (t) => {
     const server = await serveMediaFolder(t, pictures(2));
-    const page = await openWithClock(t, server, { intervalSeconds: 30 });
+    const page = await openOnPicture(t, server, { intervalSeconds: 30 });
     // The pointer resting on the bar holds it shown through the long run of the clock.
     await page.locator('.media-counter').hover();
     const start = await progress(page);
@@ -167,7 +167,7 @@ describe('the control bar hiding', () => {
 
   test('goes with the pointer after 3.5 s of stillness and comes back on movement', async (t) => {
     const server = await serveMediaFolder(t, pictures(2));
-    const page = await openWithClock(t, server);
+    const page = await openOnPicture(t, server);
     await page.mouse.move(600, 300);
     await page.clock.runFor(3400);
     assert.equal(await barShown(page), true);
@@ -188,7 +188,7 @@ describe('the control bar hiding', () => {
 
   test('never hides while paused or while the pointer rests on it', async (t) => {
     const server = await serveMediaFolder(t, pictures(2));
-    const page = await openWithClock(t, server);
+    const page = await openOnPicture(t, server);
     await page.keyboard.press(' ');
     assert.equal(await isPlaying(page), false);
     await page.clock.runFor(10_000);
@@ -206,25 +206,39 @@ describe('the control bar hiding', () => {
 });
 
 describe('the stage', () => {
-  test('a broken picture shows the error box, fences its keys and still gives way', async (t) => {
-    const server = await serveMediaFolder(t, [['a-broken.jpg', BROKEN_PICTURE], ...pictures(2)]);
-    const page = await openSlideshow(t, browser, server.origin, { settings: { intervalSeconds: 2 } });
-    const box = page.getByRole('alert');
-    await box.waitFor();
-    assert.equal(await box.locator('p').textContent(), 'Failed to load image "a-broken.jpg"');
-    assert.equal(await page.locator('.media-loader').count(), 0);
+  for (const [kind, name, content, message] of [
+    ['picture', 'a-broken.jpg', BROKEN_PICTURE, 'Failed to load image "a-broken.jpg"'],
+    ['video', 'a-broken.mp4', BROKEN_VIDEO, 'Failed to play video "a-broken.mp4"'],
+  ]) {
+    test(`a broken ${kind} shows the error box, fences its keys and gives way after the interval`, async (t) => {
+      const server = await serveMediaFolder(t, [[name, content], ...pictures(2)]);
+      const page = await openSlideshow(t, browser, server.origin, { settings: { intervalSeconds: 2 } });
+      const box = page.getByRole('alert');
+      await box.waitFor();
+      assert.equal(await box.locator('p').textContent(), message);
+      assert.equal(await page.locator('.media-loader').count(), 0);
 
-    // Clicks and keys inside the box reach neither the stage nor the page's shortcuts.
-    await box.click();
-    await box.focus();
-    await page.keyboard.press(' ');
-    assert.equal(await isPlaying(page), true);
-    assert.equal(await counter(page), 1);
+      // Clicks and keys inside the box reach neither the stage nor the page's shortcuts.
+      await box.click();
+      await box.focus();
+      await page.keyboard.press(' ');
+      assert.equal(await isPlaying(page), true);
 
-    await waitForCounter(page, 2);
-    await waitForPicture(page);
-    assert.equal(await box.count(), 0);
-  });
+      // Paused, the show waits on the broken item; playing, it goes on after the interval.
+      await page.locator('.hud-btn-play').click();
+      assert.equal(await isPlaying(page), false);
+      await page.clock.runFor(10_000);
+      assert.equal(await counter(page), 1);
+      await page.locator('.hud-btn-play').click();
+      await page.clock.runFor(1_900);
+      assert.equal(await counter(page), 1);
+      assert.ok(Math.abs((await progress(page)) - 95) <= 5, `at ${await progress(page)} %`);
+      await page.clock.runFor(150);
+      await waitForCounter(page, 2);
+      await waitForPicture(page);
+      assert.equal(await box.count(), 0);
+    });
+  }
 
   test('"Skip to Next" steps on from a broken picture', async (t) => {
     const server = await serveMediaFolder(t, [['a-broken.jpg', BROKEN_PICTURE], ...pictures(1)]);

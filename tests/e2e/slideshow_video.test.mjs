@@ -40,13 +40,22 @@ function waitForVideo(page, predicate, arg, timeout = 20_000) {
 describe('a video in the show', () => {
   test('plays to its end and the show advances', async (t) => {
     const server = await serveMediaFolder(t, [['a.mp4', (p) => writeClip(p, { seconds: 1 })], ['b.png', picture]]);
-    const page = await openSlideshow(t, browser, server.origin);
-    await waitForVideo(page, 'video.currentTime > 0');
-    assert.equal(await page.locator('.video-badge').textContent(), 'MP4 NATIVE');
-    assert.equal(await page.locator('link[rel="prefetch"]').getAttribute('href'), '/api/media/initial/1');
+    // A one-second clip can be over before the test looks at it on a busy machine, so the page
+    // records how far it played.
+    const page = await openSlideshow(t, browser, server.origin, {
+      init: () => {
+        window.playedVideo = { furthest: 0, ended: false };
+        document.addEventListener('timeupdate', (event) => {
+          window.playedVideo.furthest = Math.max(window.playedVideo.furthest, event.target.currentTime);
+        }, true);
+        document.addEventListener('ended', () => (window.playedVideo.ended = true), true);
+      },
+    });
     await waitForCounter(page, 2);
     await waitForPicture(page);
     assert.equal(await isPlaying(page), true);
+    const played = await page.evaluate(() => window.playedVideo);
+    assert.ok(played.ended && played.furthest > 0.9, `played ${JSON.stringify(played)}`);
   });
 
   test('the scrubber seeks by click and by arrow keys without changing the item', async (t) => {
@@ -60,6 +69,8 @@ describe('a video in the show', () => {
     await page.keyboard.press(' ');
     assert.equal(await isPlaying(page), false);
     await waitForVideo(page, 'video.paused');
+    assert.equal(await page.locator('.video-badge').textContent(), 'MP4 NATIVE');
+    assert.equal(await page.locator('link[rel="prefetch"]').getAttribute('href'), '/api/media/initial/1');
 
     const track = page.getByRole('slider', { name: 'Video scrubber' });
     const box = await track.boundingBox();

@@ -3,6 +3,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
+  animationsDone,
   launchBrowser,
   saveScreenshot,
   SETTINGS_KEY,
@@ -143,7 +144,7 @@ test('the start screen lays out for wide and narrow windows', async (t) => {
     });
     assert.deepEqual(layout, { heading, columns, scrolls: false }, `at ${width} px`);
     // Wait for the entrance animation, then keep a picture to look at.
-    await page.waitForTimeout(900);
+    await animationsDone(page);
     await saveScreenshot(page, `start-screen-${width}x800.png`);
   }
 });

@@ -135,12 +135,26 @@ export function storedSettings(page) {
   return page.evaluate((key) => localStorage.getItem(key), SETTINGS_KEY);
 }
 
-// Lets the page finish whatever the last response started before we look at it.
+// Lets the page finish whatever the last response started before we look at it. An animation
+// runs on the document's own timeline, which a paused page clock does not hold.
 export function settle(page) {
-  return page.evaluate(
-    () =>
-      new Promise((resolve) =>
-        requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 50))),
-      ),
+  return page.evaluate(() =>
+    document.documentElement.animate([], { duration: 50 }).finished.then(() => undefined),
+  );
+}
+
+// Stops the page clock of every page of the context: the slide timer and the control bar's hide
+// timer stand still until the test runs the clock on.
+export async function pauseClock(context) {
+  await context.clock.install();
+  await context.clock.pauseAt(Date.now() + 1_000);
+}
+
+// Waits until every entrance or exit animation has run; endless ones (spinners) do not count.
+export function animationsDone(page) {
+  return page.waitForFunction(() =>
+    document
+      .getAnimations()
+      .every((animation) => animation.playState !== 'running' || animation.effect?.getTiming().iterations === Infinity),
   );
 }

@@ -63,9 +63,10 @@ export class DirectoryDialogState {
     return this.browseData?.parent ?? '';
   }
 
-  // The typed folder wins over the one shown, even when the user never browsed to it.
+  // The typed folder wins over the one shown, even when the user never browsed to it. It goes
+  // as typed: a folder's name may end with a space.
   get pathToScan(): string {
-    return this.inputPath.trim() || this.currentPath;
+    return this.inputPath.trim() !== '' ? this.inputPath : this.currentPath;
   }
 
   // Where the dialog opens: the folder last shown, else the slideshow's folder, else the

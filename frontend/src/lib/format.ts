@@ -27,12 +27,13 @@ export interface Breadcrumb {
 
 const DRIVE_PREFIX = /^[A-Za-z]:[\\/]/;
 
-function pathSegments(path: string): string[] {
-  return path.split(/[\\/]/).filter((segment) => segment !== '');
+// A backslash separates only in drive paths; elsewhere it is part of a folder's name.
+function pathSegments(path: string, separators: RegExp): string[] {
+  return path.split(separators).filter((segment) => segment !== '');
 }
 
 function driveBreadcrumbs(path: string): Breadcrumb[] {
-  const [, ...rest] = pathSegments(path);
+  const [, ...rest] = pathSegments(path, /[\\/]/);
   const drive = `${path.slice(0, 2)}\\`;
   const crumbs: Breadcrumb[] = [{ label: drive, fullPath: drive }];
   let full = drive;
@@ -46,7 +47,7 @@ function driveBreadcrumbs(path: string): Breadcrumb[] {
 function slashBreadcrumbs(path: string): Breadcrumb[] {
   const crumbs: Breadcrumb[] = [{ label: 'Root (/)', fullPath: '/' }];
   let full = '';
-  for (const segment of pathSegments(path)) {
+  for (const segment of pathSegments(path, /\//)) {
     full = `${full}/${segment}`;
     crumbs.push({ label: segment, fullPath: full });
   }

@@ -14,13 +14,29 @@ export interface Settings {
 // What came out of storage, not yet checked key by key.
 export type StoredSettings = Record<string, unknown>;
 
-export function loadSettings(): StoredSettings {
+export const SETTING_KEYS = [
+  'intervalSeconds',
+  'shuffle',
+  'videoAutoAdvanceOnEnd',
+  'isMuted',
+  'showInfoOverlay',
+  'showThumbnails',
+] as const satisfies readonly (keyof Settings)[];
+
+function parseSettings(text: string | null): StoredSettings {
+  if (text === null) return {};
   try {
-    const text = localStorage.getItem(SETTINGS_KEY);
-    if (text === null) return {};
     const parsed: unknown = JSON.parse(text);
     if (parsed === null || typeof parsed !== 'object' || Array.isArray(parsed)) return {};
     return parsed as StoredSettings;
+  } catch {
+    return {};
+  }
+}
+
+export function loadSettings(): StoredSettings {
+  try {
+    return parseSettings(localStorage.getItem(SETTINGS_KEY));
   } catch {
     return {};
   }
@@ -42,15 +58,40 @@ export function applyStoredSettings(defaults: Settings, stored: StoredSettings):
   if (typeof interval === 'number' && Number.isFinite(interval) && interval >= 1) {
     result.intervalSeconds = interval;
   }
-  for (const key of [
-    'shuffle',
-    'videoAutoAdvanceOnEnd',
-    'isMuted',
-    'showInfoOverlay',
-    'showThumbnails',
-  ] as const) {
+  for (const key of SETTING_KEYS) {
     const value = stored[key];
-    if (typeof value === 'boolean') result[key] = value;
+    if (key !== 'intervalSeconds' && typeof value === 'boolean') result[key] = value;
   }
   return result;
+}
+
+// Every open tab writes the same record. `seen` is the record as this tab last read or wrote
+// it: a key that differs from it in `stored` was changed by another tab and is taken from
+// there; every other key keeps this tab's value, including changes not stored yet.
+export function mergeStoredSettings(
+  seen: Settings,
+  ours: Settings,
+  stored: StoredSettings,
+): { merged: Settings; theirs: Settings } {
+  const theirs = applyStoredSettings(seen, stored);
+  const merged = { ...ours };
+  for (const key of SETTING_KEYS) {
+    if (theirs[key] !== seen[key]) copySetting(merged, theirs, key);
+  }
+  return { merged, theirs };
+}
+
+export function copySetting<K extends keyof Settings>(to: Settings, from: Settings, key: K): void {
+  to[key] = from[key];
+}
+
+// Calls back with the record whenever another tab of this origin changes it.
+export function watchStoredSettings(onChange: (stored: StoredSettings) => void): () => void {
+  const listener = (event: StorageEvent): void => {
+    // A null key means that the whole storage was cleared.
+    if (event.key !== SETTINGS_KEY && event.key !== null) return;
+    onChange(parseSettings(event.newValue));
+  };
+  window.addEventListener('storage', listener);
+  return () => window.removeEventListener('storage', listener);
 }

@@ -1,6 +1,14 @@
 import { SvelteSet } from 'svelte/reactivity';
 import { mediaUrl } from './api';
-import { applyStoredSettings, loadSettings, saveSettings, type Settings } from './settings';
+import {
+  applyStoredSettings,
+  copySetting,
+  loadSettings,
+  mergeStoredSettings,
+  saveSettings,
+  type Settings,
+  type StoredSettings,
+} from './settings';
 import type { MediaItem, ScanResponse } from './types';
 import { UnvisitedIndex } from './unvisitedIndex';
 
@@ -64,28 +72,31 @@ export class SlideshowStore {
   readonly #random: () => number;
   // The draw's view of `visitedSet`, rebuilt when the set or the list is replaced.
   #unvisited: { index: UnvisitedIndex; set: ReadonlySet<number> } | null = null;
+  // The stored record as this tab last read or wrote it, to tell other tabs' changes apart.
+  #seenSettings: Settings;
 
   constructor(options: StoreOptions = {}) {
     this.#random = options.random ?? Math.random;
-    const settings = applyStoredSettings(DEFAULT_SETTINGS, loadSettings());
-    this.intervalSeconds = settings.intervalSeconds;
-    this.shuffle = settings.shuffle;
-    this.videoAutoAdvanceOnEnd = settings.videoAutoAdvanceOnEnd;
-    this.isMuted = settings.isMuted;
-    this.showInfoOverlay = settings.showInfoOverlay;
-    this.showThumbnails = settings.showThumbnails;
+    this.#seenSettings = applyStoredSettings(DEFAULT_SETTINGS, loadSettings());
+    this.#applySettings(this.#seenSettings);
   }
 
-  persist(): void {
-    // Key order is the stored record's order.
-    saveSettings({
-      intervalSeconds: this.intervalSeconds,
-      shuffle: this.shuffle,
-      videoAutoAdvanceOnEnd: this.videoAutoAdvanceOnEnd,
-      isMuted: this.isMuted,
-      showInfoOverlay: this.showInfoOverlay,
-      showThumbnails: this.showThumbnails,
-    });
+  // Other tabs write the same record: the changed key goes into what is stored now, so that
+  // their changes since this tab last looked are kept (and shown here too).
+  persist(changed: keyof Settings): void {
+    const ours = this.#currentSettings();
+    const { merged } = mergeStoredSettings(this.#seenSettings, ours, loadSettings());
+    copySetting(merged, ours, changed);
+    saveSettings(merged);
+    this.#seenSettings = merged;
+    this.#applySettings(merged);
+  }
+
+  // Follows a record that another tab stored.
+  adoptStoredSettings(stored: StoredSettings): void {
+    const { merged, theirs } = mergeStoredSettings(this.#seenSettings, this.#currentSettings(), stored);
+    this.#seenSettings = theirs;
+    this.#applySettings(merged);
   }
 
   loadScan(response: ScanResponse): void {
@@ -144,17 +155,13 @@ export class SlideshowStore {
 
   toggleShuffle(): void {
     this.shuffle = !this.shuffle;
-    if (this.shuffle && this.items.length > 0) {
-      this.history = [this.currentIndex];
-      this.historyPos = 0;
-      this.visitedSet = new SvelteSet([this.currentIndex]);
-    }
-    this.persist();
+    if (this.shuffle) this.#restartShuffleHistory();
+    this.persist('shuffle');
   }
 
   toggleMute(): void {
     this.isMuted = !this.isMuted;
-    this.persist();
+    this.persist('isMuted');
   }
 
   setIntervalSeconds(seconds: number): void {
@@ -162,22 +169,22 @@ export class SlideshowStore {
     if (Number.isNaN(seconds)) return;
     this.intervalSeconds = Math.min(MAX_INTERVAL_SECONDS, Math.max(MIN_INTERVAL_SECONDS, seconds));
     this.progress = 0;
-    this.persist();
+    this.persist('intervalSeconds');
   }
 
   toggleVideoAutoAdvance(): void {
     this.videoAutoAdvanceOnEnd = !this.videoAutoAdvanceOnEnd;
-    this.persist();
+    this.persist('videoAutoAdvanceOnEnd');
   }
 
   toggleInfo(): void {
     this.showInfoOverlay = !this.showInfoOverlay;
-    this.persist();
+    this.persist('showInfoOverlay');
   }
 
   toggleThumbnails(): void {
     this.showThumbnails = !this.showThumbnails;
-    this.persist();
+    this.persist('showThumbnails');
   }
 
   openDirectoryModal(): void {
@@ -200,6 +207,37 @@ export class SlideshowStore {
     } catch (error) {
       console.warn('Fullscreen error:', error);
     }
+  }
+
+  // Key order is the stored record's order.
+  #currentSettings(): Settings {
+    return {
+      intervalSeconds: this.intervalSeconds,
+      shuffle: this.shuffle,
+      videoAutoAdvanceOnEnd: this.videoAutoAdvanceOnEnd,
+      isMuted: this.isMuted,
+      showInfoOverlay: this.showInfoOverlay,
+      showThumbnails: this.showThumbnails,
+    };
+  }
+
+  #applySettings(settings: Settings): void {
+    const shuffleTurnsOn = settings.shuffle && !this.shuffle;
+    this.intervalSeconds = settings.intervalSeconds;
+    this.shuffle = settings.shuffle;
+    this.videoAutoAdvanceOnEnd = settings.videoAutoAdvanceOnEnd;
+    this.isMuted = settings.isMuted;
+    this.showInfoOverlay = settings.showInfoOverlay;
+    this.showThumbnails = settings.showThumbnails;
+    if (shuffleTurnsOn) this.#restartShuffleHistory();
+  }
+
+  // A shuffle turned on starts its history at the item on screen.
+  #restartShuffleHistory(): void {
+    if (this.items.length === 0) return;
+    this.history = [this.currentIndex];
+    this.historyPos = 0;
+    this.visitedSet = new SvelteSet([this.currentIndex]);
   }
 
   #shuffleNext(n: number): void {

@@ -137,8 +137,10 @@ describe('buttons', () => {
 
 describe('scanSelected', () => {
   it.each([
-    ['the typed folder, trimmed', '  /typed  ', '/shown', '/typed'],
+    ['the typed folder', '/typed', '/shown', '/typed'],
+    ['a typed folder whose name ends with a space, as typed', '/typed/name ', '/shown', '/typed/name '],
     ['the folder shown when the field is blank', '   ', '/shown', '/shown'],
+    ['the folder shown when the field holds only a tab and a newline', '\t\n', '/shown', '/shown'],
   ])('scans %s', async (_label, inputPath, currentPath, scanned) => {
     const { dialog, deps } = dialogWith();
     Object.assign(dialog, { inputPath, currentPath, recursive: false });

@@ -33,6 +33,11 @@ describe('buildBreadcrumbs', () => {
     ['c:/photos/2020', ['c:\\=c:\\', 'photos=c:\\photos', '2020=c:\\photos\\2020']],
     ['D:\\', ['D:\\=D:\\']],
     ['C:', ['Root (/)=/', 'C:=/C:']],
+    // Outside drive paths a backslash belongs to the folder's name.
+    ['/home/me/C:\\Windows', ['Root (/)=/', 'home=/home', 'me=/home/me', 'C:\\Windows=/home/me/C:\\Windows']],
+    ['/photos/a\\b\\', ['Root (/)=/', 'photos=/photos', 'a\\b\\=/photos/a\\b\\']],
+    ['\\server\\share', ['Root (/)=/', '\\server\\share=/\\server\\share']],
+    ['C:\\My/Mixed\\Path', ['C:\\=C:\\', 'My=C:\\My', 'Mixed=C:\\My\\Mixed', 'Path=C:\\My\\Mixed\\Path']],
   ])('%j', (path, expected) => {
     expect(crumbs(path)).toEqual(expected);
   });

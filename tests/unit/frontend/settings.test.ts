@@ -1,7 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { SETTINGS_KEY, loadSettings, saveSettings } from '../../../frontend/src/lib/settings';
+import {
+  SETTINGS_KEY,
+  loadSettings,
+  saveSettings,
+  watchStoredSettings,
+} from '../../../frontend/src/lib/settings';
 import { SlideshowStore } from '../../../frontend/src/lib/store.svelte';
-import { installStorage, type MemoryStorage } from './fakes';
+import { installStorage, scanOf, type MemoryStorage } from './fakes';
 
 const DEFAULTS = {
   intervalSeconds: 5,
@@ -144,5 +149,104 @@ describe('saving', () => {
       isMuted: true,
       showThumbnails: true,
     });
+  });
+});
+
+describe('two tabs', () => {
+  const stored = () => JSON.parse(storage.values.get(SETTINGS_KEY) ?? '{}');
+
+  it.each([
+    [
+      'each keeps the key the other changed',
+      (a: SlideshowStore, b: SlideshowStore) => {
+        a.toggleShuffle();
+        b.toggleMute();
+      },
+      { shuffle: true, isMuted: true },
+    ],
+    [
+      'the later change of one key wins',
+      (a: SlideshowStore, b: SlideshowStore) => {
+        a.setIntervalSeconds(10);
+        b.setIntervalSeconds(20);
+      },
+      { intervalSeconds: 20 },
+    ],
+    [
+      'a key changed back in the other tab is stored as changed back',
+      (a: SlideshowStore, b: SlideshowStore) => {
+        a.toggleInfo();
+        b.toggleThumbnails();
+        a.toggleInfo();
+        b.toggleVideoAutoAdvance();
+      },
+      { showThumbnails: true, videoAutoAdvanceOnEnd: false },
+    ],
+    [
+      'a direct write still reaches storage with the next change of that tab',
+      (a: SlideshowStore, b: SlideshowStore) => {
+        a.toggleInfo();
+        b.isMuted = true;
+        b.toggleShuffle();
+      },
+      { showInfoOverlay: true, isMuted: true, shuffle: true },
+    ],
+  ])('%s, although neither heard of the other', (_label, changes, expected) => {
+    const a = new SlideshowStore();
+    const b = new SlideshowStore();
+    changes(a, b);
+    expect(stored()).toEqual({ ...DEFAULTS, ...expected });
+    // The tab that wrote last shows what it stored.
+    expect(storedSettingsOf(b)).toEqual({ ...DEFAULTS, ...expected });
+  });
+
+  it('a tab follows what another stored, keeping its own unstored change', () => {
+    const a = new SlideshowStore();
+    const b = new SlideshowStore();
+    b.showThumbnails = true;
+    a.toggleShuffle();
+    a.setIntervalSeconds(7);
+    b.adoptStoredSettings(loadSettings());
+    expect(storedSettingsOf(b)).toEqual({ ...DEFAULTS, shuffle: true, intervalSeconds: 7, showThumbnails: true });
+    // Nothing was stored by following.
+    expect(stored()).toEqual({ ...DEFAULTS, shuffle: true, intervalSeconds: 7 });
+  });
+
+  it.each([
+    ['a cleared storage', {}],
+    ['a record with keys of the wrong type', { shuffle: 'yes', intervalSeconds: 0 }],
+    ['a record that repeats what the tab has', { ...DEFAULTS, isMuted: true }],
+  ])('%s changes nothing in the tab', (_label, record) => {
+    const b = new SlideshowStore();
+    b.toggleMute();
+    b.adoptStoredSettings(record);
+    expect(storedSettingsOf(b)).toEqual({ ...DEFAULTS, isMuted: true });
+  });
+
+  it('a shuffle turned on in another tab starts its history at the item on screen', () => {
+    const b = new SlideshowStore();
+    b.loadScan(scanOf(5));
+    b.goTo(3);
+    b.adoptStoredSettings({ shuffle: true });
+    expect(b.shuffle).toBe(true);
+    expect(b.history).toEqual([3]);
+    expect(b.historyPos).toBe(0);
+    expect([...b.visitedSet]).toEqual([3]);
+  });
+
+  it('hears only changes of the settings record, and stops when told', () => {
+    const target = new EventTarget();
+    vi.stubGlobal('window', target);
+    const heard: unknown[] = [];
+    const stop = watchStoredSettings((record) => heard.push(record));
+    const storageEvent = (key: string | null, newValue: string | null) =>
+      Object.assign(new Event('storage'), { key, newValue });
+    target.dispatchEvent(storageEvent('other', '{"shuffle":true}'));
+    target.dispatchEvent(storageEvent(SETTINGS_KEY, '{"shuffle":true}'));
+    target.dispatchEvent(storageEvent(SETTINGS_KEY, 'not json'));
+    target.dispatchEvent(storageEvent(null, null));
+    stop();
+    target.dispatchEvent(storageEvent(SETTINGS_KEY, '{"isMuted":true}'));
+    expect(heard).toEqual([{ shuffle: true }, {}, {}]);
   });
 });

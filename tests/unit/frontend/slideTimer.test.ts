@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import {
   SLIDE_TICK_MS,
   applySlideTick,
+  startFailedVideoTimer,
   startSlideTimer,
   type SlideTarget,
   type TickClock,
@@ -136,5 +137,43 @@ describe('the slide timer', () => {
     expect(clock.running).toBe(true);
     stop();
     expect(clock.running).toBe(false);
+  });
+});
+
+describe('the timer of a failed video', () => {
+  const video = { kind: 'video' as const };
+
+  it('gives it a full interval from the failure on, then steps once', () => {
+    const clock = manualClock();
+    const state = target({ currentItem: video, intervalSeconds: 1, progress: 60 });
+    startFailedVideoTimer(state, video, clock);
+    expect(state.progress).toBe(0);
+    for (let tick = 1; tick < 20; tick++) clock.advance(SLIDE_TICK_MS);
+    expect(state.steps).toBe(0);
+    clock.advance(SLIDE_TICK_MS);
+    expect(state.steps).toBe(1);
+  });
+
+  it('holds while the show is paused', () => {
+    const clock = manualClock();
+    const state = target({ currentItem: video, intervalSeconds: 1, isPlaying: false });
+    startFailedVideoTimer(state, video, clock);
+    clock.advance(5_000);
+    expect(state.steps).toBe(0);
+    expect(state.progress).toBe(0);
+  });
+
+  it.each([
+    ['a picture', { kind: 'image' as const }],
+    ['another video', { kind: 'video' as const }],
+    ['nothing', null],
+  ])('counts nothing once %s is on screen instead', (_label, shown) => {
+    const clock = manualClock();
+    const state = target({ currentItem: video, intervalSeconds: 1 });
+    startFailedVideoTimer(state, video, clock);
+    state.currentItem = shown;
+    clock.advance(2_000);
+    expect(state.steps).toBe(0);
+    expect(state.progress).toBe(0);
   });
 });
