@@ -69,7 +69,7 @@ protected:
         tree = std::make_unique<TempTree>();
         for (int f = 0; f < folders; ++f)
             for (int i = 0; i < files_per_folder; ++i)
-                tree->file("album " + std::to_string(f) + "/IMG_" + std::to_string(i) + ".jpg");
+                tree->file(std::string("album ").append(std::to_string(f)).append("/IMG_").append(std::to_string(i)).append(".jpg"));
         tree->file("album 0/notes.txt");
         fast = ServerProcess::start();
         LaunchOptions options;
@@ -164,7 +164,7 @@ TEST_F(ScanJobs, FailuresCarryTheScanError) {
 }
 
 TEST_F(ScanJobs, UnknownJobsAndUndecodableRequests) {
-    for (const std::string method : {"GET", "DELETE"}) {
+    for (const char* method : {"GET", "DELETE"}) {
         const HttpResponse response = send_request(fast->port(), method, "/api/scan-jobs/0f8b3c1e-1111-4222-8333-444455556666");
         EXPECT_EQ(response.status, 404u) << method;
         EXPECT_EQ(response.body, R"({"error":"Scan job not found"})");

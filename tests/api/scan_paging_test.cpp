@@ -27,7 +27,11 @@ class ScanPaging : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         tree = std::make_unique<TempTree>();
-        for (int i = 1; i <= file_count; ++i) tree->file("pics/img" + std::to_string(i) + (i % 3 ? ".jpg" : ".mp4"));
+        for (int i = 1; i <= file_count; ++i) {
+            std::string name = "pics/img";
+            name.append(std::to_string(i)).append(i % 3 ? ".jpg" : ".mp4");
+            tree->file(name);
+        }
         tree->file("pics/sub/deep \"quoted\".png");
         server = ServerProcess::start();
     }
@@ -66,7 +70,8 @@ TEST_F(ScanPaging, SummaryGivesTheSessionAndItsFirstPage) {
     EXPECT_EQ(summary.header("content-type"), "application/json");
     EXPECT_EQ(summary.body, head + slice(whole, 0, 8) + "}");
     for (const std::size_t limit : {0u, 1u, 3u, 8u, 1000u})
-        EXPECT_EQ(get("/api/scans/" + id + "?limit=" + std::to_string(limit)).body, head + slice(whole, 0, limit) + "}")
+        EXPECT_EQ(get(std::string("/api/scans/").append(id).append("?limit=").append(std::to_string(limit))).body,
+                  head + slice(whole, 0, limit) + "}")
             << limit;
 }
 
@@ -86,19 +91,22 @@ TEST_F(ScanPaging, PagesAreSlicesOfTheWholeList) {
     for (const Case& c : cases) {
         const HttpResponse page = get("/api/scans/" + id + "/items" + c.query);
         ASSERT_EQ(page.status, 200u) << c.query << ": " << page.body;
-        EXPECT_EQ(page.body, R"({"offset":)" + std::to_string(c.offset) + R"(,"items":)" +
-                                 (c.offset >= 8 ? "[]" : slice(whole, c.offset, c.count)) + "}")
+        EXPECT_EQ(page.body, std::string(R"({"offset":)")
+                                 .append(std::to_string(c.offset))
+                                 .append(R"(,"items":)")
+                                 .append(c.offset >= 8 ? "[]" : slice(whole, c.offset, c.count))
+                                 .append("}"))
             << c.query;
     }
 }
 
 TEST_F(ScanPaging, BadNumbersAreRefusedInPlainText) {
     const std::string id(scan().at("scan_id").as_string());
-    for (const std::string query : {"offset=-1", "offset=abc", "offset=", "offset", "limit=1001", "limit=1.5",
+    for (const char* query : {"offset=-1", "offset=abc", "offset=", "offset", "limit=1001", "limit=1.5",
                                     "limit=%2B3", "offset=1&offset=2", "limit=99999999999999999999999",
                                     "offset=18446744073709551616", "limit=%zz"}) {
-        for (const std::string path : {"/api/scans/" + id + "/items?", "/api/scans/" + id + "?"}) {
-            if (query.starts_with("offset") && !path.ends_with("items?")) continue;
+        for (const std::string& path : {"/api/scans/" + id + "/items?", "/api/scans/" + id + "?"}) {
+            if (std::string_view(query).starts_with("offset") && !path.ends_with("items?")) continue;
             const HttpResponse response = get(path + query);
             EXPECT_EQ(response.status, 400u) << path << query;
             EXPECT_THAT(response.body, StartsWith("Failed to deserialize query string: ")) << path << query;
@@ -124,7 +132,7 @@ TEST_F(ScanPaging, UnknownSessionsAreNotFound) {
 TEST_F(ScanPaging, SessionDroppedByTheLimitIsNotFound) {
     const std::string first(scan().at("scan_id").as_string());
     for (int i = 0; i < 8; ++i) scan();  // the server keeps eight besides "initial"
-    for (const std::string target : {"/api/scans/" + first, "/api/scans/" + first + "/items?offset=0&limit=5"}) {
+    for (const std::string& target : {"/api/scans/" + first, "/api/scans/" + first + "/items?offset=0&limit=5"}) {
         const HttpResponse response = get(target);
         EXPECT_EQ(response.status, 404u) << target;
         EXPECT_EQ(response.body, R"({"error":"Scan session not found or expired"})");
@@ -133,7 +141,7 @@ TEST_F(ScanPaging, SessionDroppedByTheLimitIsNotFound) {
 
 TEST(InitialScanPaging, ReadsTheStartUpSessionLikeAnyOther) {
     TempTree tree;
-    for (int i = 0; i < 5; ++i) tree.file("p" + std::to_string(i) + ".jpg");
+    for (const char* name : {"p0.jpg", "p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg"}) tree.file(name);
     LaunchOptions options;
     options.args = {"--dir", tree.root().string()};
     auto server = ServerProcess::start(options);

@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 namespace {
 
 long resident_kib(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::ifstream status(std::string("/proc/").append(std::to_string(pid)).append("/status"));
     std::string line;
     while (std::getline(status, line))
         if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
@@ -38,7 +38,8 @@ int bytes_waiting(HttpConnection& connection) {
 TEST(UnreadAnswers, ManyClientsShareOneStartUpAnswer) {
     constexpr int files = 20'000, clients = 50;
     TempTree tree;
-    for (int i = 0; i < files; ++i) tree.file("album " + std::to_string(i / 500) + "/IMG_" + std::to_string(i) + ".jpg", "");
+    for (int i = 0; i < files; ++i)
+        tree.file(std::string("album ").append(std::to_string(i / 500)).append("/IMG_").append(std::to_string(i)).append(".jpg"), "");
     LaunchOptions options;
     options.args = {"--dir", tree.root().string()};
     auto server = ServerProcess::start(options);

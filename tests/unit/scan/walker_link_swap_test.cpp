@@ -20,9 +20,15 @@ constexpr int depth = 80;      // well below the depth at which folders are clos
 constexpr int swapped = 66;    // a folder between the deepest open one and the next to open
 constexpr int trigger = 70;    // the swap happens while this folder is listed
 
-std::string chain(int from, int to) {
-    std::string path;
-    for (int level = from; level <= to; ++level) path += (path.empty() ? "" : "/") + ("d" + std::to_string(level));
+std::string folder_name(int level) {
+    std::string name = std::to_string(level);
+    name.insert(name.begin(), 'd');
+    return name;
+}
+
+fs::path chain(int from, int to) {
+    fs::path path;
+    for (int level = from; level <= to; ++level) path /= folder_name(level);
     return path;
 }
 
@@ -34,7 +40,7 @@ public:
         : swapped_folder_(std::move(swapped_folder)), outside_(std::move(outside)), parked_(std::move(parked)) {}
 
     void folder_opened(std::string_view name) override {
-        if (name != "d" + std::to_string(trigger) || done_) return;
+        if (name != folder_name(trigger) || done_) return;
         fs::rename(swapped_folder_, parked_);
         fs::create_directory_symlink(outside_, swapped_folder_);
         done_ = true;
@@ -72,8 +78,9 @@ TEST(DirectoryWalker, FolderSwappedForALinkDeepInTheTreeIsNotFollowed) {
 
     for (const std::string& file : visitor.files) EXPECT_EQ(file.find("secret"), std::string::npos) << file;
     ASSERT_FALSE(visitor.errors.empty());
-    EXPECT_NE(visitor.errors.front().find("IO error for operation on " + (root / "top").string()), std::string::npos)
-        << visitor.errors.front();
+    std::string expected = (root / "top").string();
+    expected.insert(0, "IO error for operation on ");
+    EXPECT_NE(visitor.errors.front().find(expected), std::string::npos) << visitor.errors.front();
 
     std::error_code ignored;
     fs::remove_all(base, ignored);
