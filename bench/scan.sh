@@ -80,7 +80,7 @@ awk -v find="$find_us" -v scan="$scan_us" -v runs="$runs" -v items="$items" \
     printf "tree: %d media items found\n", items
     printf "find ROOT -type f        %8.1f ms (median of %d)\n", find / 1000, runs
     printf "POST /api/scan recursive %8.1f ms (median of %d)\n", scan / 1000, runs
-    printf "ratio scan / find        %8.2f (target <= %s)\n", scan / find, items > 500000 ? "2.0" : "1.5"
+    printf "ratio scan / find        %8.2f (target <= %s)\n", scan / find, (items > 500000 ? "2.0" : "1.5")
     sessions = runs + 1
     printf "server RSS               %8.1f MiB before, %.1f MiB after one session, %.1f MiB after %d more\n",
            before / 1024, after / 1024, end / 1024, sessions

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "app/app.hpp"
+#include "scan/scan_endpoints.hpp"
 #include "os/browser_opener.hpp"
 #include "os/cli.hpp"
 #include "os/descriptor_limit.hpp"
@@ -66,7 +67,7 @@ asio::awaitable<int> start(Runtime& runtime, Cli cli) {
     ScanJobSettings job_settings;
     job_settings.entry_delay = std::chrono::microseconds(cli.test_scan_delay_us);
     auto state = std::make_shared<AppState>(job_settings);
-    if (cli.dir) co_await run_startup_scan(*state, *cli.dir);
+    if (cli.dir) co_await run_startup_scan(state->sessions, *cli.dir);
 
     const std::string address_text = cli.host + ":" + std::to_string(cli.port);
     const auto endpoint = parse_socket_address(address_text);

@@ -55,7 +55,7 @@ struct FileBody {
     std::uint64_t length = 0;
 };
 
-// A text shared by many answers at once (a cached body), sent without a copy per connection.
+// A text shared by every answer that sends it (a cached body), never copied per connection.
 using SharedText = std::shared_ptr<const std::string>;
 
 // No body; a static byte span (embedded files); an owned text; a shared text; a file range.

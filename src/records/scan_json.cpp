@@ -6,7 +6,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "app/json_writer.hpp"
+#include "records/json_writer.hpp"
 #include "os/path_text.hpp"
 
 namespace glimmerdeck {

@@ -15,9 +15,9 @@
 #include <utility>
 #include <variant>
 
-#include "app/api_response.hpp"
-#include "app/json_writer.hpp"
-#include "http/decode.hpp"
+#include "records/api_response.hpp"
+#include "records/json_writer.hpp"
+#include "scan/scan_request.hpp"
 #include "os/blocking.hpp"
 #include "records/give_back_memory.hpp"
 #include "records/scan_json.hpp"
@@ -176,7 +176,7 @@ ScanJobs::ScanJobs(SessionStore& sessions, ScanJobSettings settings)
 ScanJobs::~ScanJobs() = default;
 
 asio::awaitable<Response> ScanJobs::start_handler(http::Request& request) {
-    auto decoded = co_await http::decode_scan_request(request);
+    auto decoded = co_await decode_scan_request(request);
     if (auto* refusal = std::get_if<Response>(&decoded)) co_return std::move(*refusal);
 
     auto job = std::make_shared<Job>();

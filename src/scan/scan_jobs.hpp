@@ -8,7 +8,7 @@
 #include <chrono>
 #include <memory>
 
-#include "app/session_store.hpp"
+#include "records/session_store.hpp"
 #include "http/message.hpp"
 
 namespace glimmerdeck {

@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "app/api_response.hpp"
+#include "records/api_response.hpp"
 #include "records/scan_json.hpp"
 #include "scan/page_query.hpp"
 

@@ -3,7 +3,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/session_store.hpp"
+#include "records/session_store.hpp"
 #include "http/message.hpp"
 
 namespace glimmerdeck {

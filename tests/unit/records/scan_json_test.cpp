@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/models.hpp"
+#include "records/models.hpp"
 #include "records/scan_json.hpp"
 #include "records/scan_session.hpp"
 

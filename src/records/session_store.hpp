@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/async_rwlock.hpp"
+#include "records/async_rwlock.hpp"
 #include "records/scan_session.hpp"
 
 namespace glimmerdeck {
