@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# End-to-end scan cost on the real server: a recursive POST /api/scan of a 100,000-file tree,
-# timed beside `find ROOT -type f` on the same tree in the same run, and the server's resident
-# memory before and after it stores that one session.
+# End-to-end scan cost on the real server: a recursive POST /api/scan of a 100,000-file tree
+# (SCAN_TREE_FILES=1000000: the large one), timed beside `find ROOT -type f` on the same tree in
+# the same run, and the server's resident memory before and after it stores that one session.
 #   bench/scan.sh            (GLIMMERDECK_BINARY, GLIMMERDECK_BENCH_DATA and RUNS may be set)
 set -euo pipefail
 
@@ -54,16 +54,11 @@ rss_after=$(rss_kib)
 if [[ $status != 200 ]]; then
     fail "POST /api/scan answered $status: $(head -c 300 "$workdir/response.json" 2>/dev/null)"
 fi
-# Bytes of the texts an item stores: its absolute path, its name and its relative path.
+# Bytes of an item's path text: its relative path (the session keeps the root once).
 read -r items text_bytes < <(python3 - "$workdir/response.json" <<'EOF'
 import json, sys
 scan = json.load(open(sys.argv[1], encoding="utf-8"))
-root = len(scan["root_path"].encode())
-total = 0
-for item in scan["items"]:
-    relative = len(item["relative_path"].encode())
-    total += root + 1 + relative + len(item["name"].encode()) + relative
-print(scan["total"], total)
+print(scan["total"], sum(len(item["relative_path"].encode()) for item in scan["items"]))
 EOF
 )
 
@@ -85,11 +80,11 @@ awk -v find="$find_us" -v scan="$scan_us" -v runs="$runs" -v items="$items" \
     printf "tree: %d media items found\n", items
     printf "find ROOT -type f        %8.1f ms (median of %d)\n", find / 1000, runs
     printf "POST /api/scan recursive %8.1f ms (median of %d)\n", scan / 1000, runs
-    printf "ratio scan / find        %8.2f (target <= 2.0)\n", scan / find
+    printf "ratio scan / find        %8.2f (target <= %s)\n", scan / find, (items > 500000 ? "2.0" : "1.5")
     sessions = runs + 1
     printf "server RSS               %8.1f MiB before, %.1f MiB after one session, %.1f MiB after %d more\n",
            before / 1024, after / 1024, end / 1024, sessions
-    printf "bytes per item           %8.0f above its path texts, first session (target <= 250)\n",
+    printf "bytes per item           %8.0f above its path text, first session (target <= 150)\n",
            ((after - before) * 1024 - texts) / items
     printf "                         %8.0f on average over the %d further sessions\n",
            ((end - after) * 1024 / sessions - texts) / items, sessions

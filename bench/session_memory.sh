@@ -27,6 +27,11 @@ scan_until() {
     done
 }
 
+# Items of one scan and the bytes of their path texts (relative paths; the root is kept once).
+read -r items text_bytes < <(curl -s -X POST -H 'Content-Type: application/json' -d "$body" "$url/api/scan" |
+    python3 -c 'import json, sys; scan = json.load(sys.stdin); print(scan["total"], sum(len(i["relative_path"].encode()) for i in scan["items"]))')
+sleep 1  # the freeing of what that scan left behind runs after its answer
+
 done_scans=0
 rss_start=$(rss_kib)
 scan_until "$first"
@@ -34,9 +39,13 @@ rss_first=$(rss_kib)
 scan_until "$total"
 rss_total=$(rss_kib)
 
-awk -v start="$rss_start" -v a="$rss_first" -v b="$rss_total" -v first="$first" -v total="$total" 'BEGIN {
+awk -v start="$rss_start" -v a="$rss_first" -v b="$rss_total" -v first="$first" -v total="$total" \
+    -v items="$items" -v texts="$text_bytes" 'BEGIN {
     printf "server RSS at start          %8.1f MiB\n", start / 1024
     printf "server RSS after %3d scans   %8.1f MiB\n", first, a / 1024
     printf "server RSS after %3d scans   %8.1f MiB\n", total, b / 1024
     printf "ratio %d / %d scans         %8.2f (target <= 1.5)\n", total, first, b / a
+    # The store holds 8 sessions after the first scans (one of them was already held at start).
+    printf "bytes per stored item        %8.0f above its path text, 7 more sessions of %d items (target <= 150)\n",
+           ((a - start) * 1024 / 7 - texts) / items, items
 }'

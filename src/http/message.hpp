@@ -65,6 +65,9 @@ struct Response {
     Status status = Status::ok;
     Fields headers;  // sent in insertion order; the server adds Content-Length
     Body body;
+    // Run once the answer has been written (or has failed) and its body let go, so that
+    // clean-up work never delays an answer.
+    std::function<void()> after_sent = {};
 };
 
 using Handler = std::function<boost::asio::awaitable<Response>(Request&)>;
