@@ -44,6 +44,8 @@ bench:
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck node bench/drawer_open.mjs
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck node bench/dialog_scan.mjs
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck node bench/first_picture.mjs
+	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck GLIMMERDECK_TREE_FILES=1000000 GLIMMERDECK_BENCH_DATA=/tmp/glimmerdeck-bench node bench/dialog_scan.mjs
+	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck node bench/page_scale.mjs
 
 install:
 	scripts/setup.sh build

@@ -11,6 +11,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchBrowser, startServer } from '../tests/e2e/support.mjs';
+import { PICTURE_WATCH } from './page_probes.mjs';
 
 const repo = fileURLToPath(new URL('..', import.meta.url));
 const runs = Number(process.env.RUNS ?? 7);
@@ -23,22 +24,6 @@ function ffmpeg(args) {
   execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-y', ...args]);
 }
 
-// Marks the moment a picture is ready in the frame about to be painted: a complete <img>,
-// and in the slideshow one whose wrapper has faded it in.
-const PICTURE_WATCH = () => {
-  window.__picturePainted = null;
-  const shown = () =>
-    [...document.images].some((img) => {
-      const wrapper = img.closest('.image-wrapper');
-      return img.complete && img.naturalWidth > 0 && (!wrapper || wrapper.classList.contains('loaded'));
-    });
-  const check = () => {
-    if (shown()) window.__picturePainted = performance.now();
-    else requestAnimationFrame(check);
-  };
-  requestAnimationFrame(check);
-};
-
 async function timeToPicture(browser, url) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
   try {
@@ -47,7 +32,7 @@ async function timeToPicture(browser, url) {
     await page.goto(url);
     await page.waitForFunction(() => window.__picturePainted !== null, null, { timeout: 60_000 });
     return await page.evaluate(() => {
-      const scan = performance.getEntriesByName(new URL('/api/scan/initial', location.href).href)[0];
+      const scan = performance.getEntriesByName(new URL('/api/scans/initial', location.href).href)[0];
       return { painted: window.__picturePainted, scanArrived: scan ? scan.responseEnd : 0 };
     });
   } finally {
@@ -58,7 +43,7 @@ async function timeToPicture(browser, url) {
 async function firstPicture(browser, tree) {
   const server = await startServer({ dir: tree });
   try {
-    const scan = await (await fetch(`${server.origin}/api/scan/initial`)).json();
+    const scan = await (await fetch(`${server.origin}/api/scans/initial?limit=1`)).json();
     const first = scan.items[0];
     if (!/\.jpe?g$/i.test(first.name)) throw new Error(`first item is not a JPEG: ${first.name}`);
     // The tree's files are empty; the first one becomes a real 1920 x 1080 JPEG.
@@ -75,7 +60,7 @@ async function firstPicture(browser, tree) {
       bare.push((await timeToPicture(browser, `${server.origin}/api/media/${scan.scan_id}/${first.id}`)).painted);
     }
     const ratio = median(page) / median(bare);
-    console.log(`time to first picture, ${scan.items.length} items: slideshow ${ms(median(page))}, ` +
+    console.log(`time to first picture, ${scan.total} items: slideshow ${ms(median(page))}, ` +
       `bare JPEG ${ms(median(bare))}, ratio ${ratio.toFixed(2)} (target <= 2.0); ` +
       `the scan answer has fully arrived at ${ms(median(scanArrived))}`);
   } finally {
