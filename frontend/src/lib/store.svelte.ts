@@ -123,7 +123,8 @@ export class SlideshowStore {
 
   loadScan(summary: ScanSummary): void {
     const scanId = summary.scan_id;
-    const pages = new ItemPages(summary.total, (offset, limit) => this.#readItems(scanId, offset, limit), {
+    const read = (offset: number, limit: number) => this.#readItems(scanId, offset, limit);
+    const pages = new ItemPages(summary.total, read, {
       pageSize: this.#pageSize,
       maxPages: this.#maxPages,
       onLoad: () => {
