@@ -14,12 +14,15 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-function storeOver(total: number, options: { shuffle?: boolean; maxPages?: number } = {}) {
-  const scan = pagedScan(total);
+function storeOver(
+  total: number,
+  options: { shuffle?: boolean; maxPages?: number; pageSize?: number } = {},
+) {
+  const scan = pagedScan(total, 'big', options.pageSize ?? 200);
   const store = new SlideshowStore({
     readItems: scan.reader,
     random: seededRandom(total),
-    pageSize: 200,
+    pageSize: options.pageSize ?? 200,
     maxPages: options.maxPages ?? 8,
   });
   store.shuffle = options.shuffle ?? false;
@@ -133,13 +136,14 @@ describe('answers for a scan no longer loaded', () => {
 describe('smart shuffle over a large scan', () => {
   it('shows each of 10,000 items once per cycle, each with its own name', async () => {
     const count = 10_000;
-    const { store } = storeOver(count, { shuffle: true, maxPages: 4 });
+    // Small pages and few of them, so nearly every draw lands on a page that is not here.
+    const { store } = storeOver(count, { shuffle: true, maxPages: 4, pageSize: 25 });
     const seen = new Uint8Array(count);
     seen[0] = 1;
     for (let step = 1; step < count; step++) {
       store.next();
       const index = store.currentIndex;
-      expect(seen[index], `item ${index} again at step ${step}`).toBe(0);
+      if (seen[index] === 1) expect.fail(`item ${index} again at step ${step}`);
       seen[index] = 1;
       await settle(store);
       if (store.currentItem?.name !== `item-${index}.jpg`) {
@@ -153,7 +157,7 @@ describe('smart shuffle over a large scan', () => {
     store.next();
     expect(store.currentIndex).not.toBe(last);
     expect(store.visitedSet.visitedCount).toBe(2);
-  });
+  }, 60_000);
 
   it('walks back through a long history and forward again over the same items', async () => {
     const { store } = storeOver(100_000, { shuffle: true });
