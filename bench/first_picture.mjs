@@ -11,7 +11,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchBrowser, startServer } from '../tests/e2e/support.mjs';
-import { PICTURE_WATCH } from './page_probes.mjs';
+import { PICTURE_WATCH, timeSteps } from './page_probes.mjs';
 
 const repo = fileURLToPath(new URL('..', import.meta.url));
 const runs = Number(process.env.RUNS ?? 7);
@@ -75,29 +75,7 @@ async function stepTimes(browser, folder) {
     const page = await context.newPage();
     await page.goto(server.origin);
     await page.locator('.image-wrapper.loaded img').waitFor();
-    await page.keyboard.press(' '); // paused, so only the key steps
-    const viewer = [];
-    for (let step = 0; step < steps; step++) {
-      await page.waitForFunction(() => {
-        const link = document.querySelector('link[rel="prefetch"]');
-        return link && performance.getEntriesByName(link.href).length > 0;
-      });
-      await page.evaluate(() => {
-        window.__pressedAt = null;
-        window.addEventListener('keydown', () => (window.__pressedAt = performance.now()), { once: true, capture: true });
-      });
-      const before = await page.locator('.image-wrapper img').getAttribute('src');
-      await page.keyboard.press('ArrowRight');
-      const painted = await page.evaluate((previous) => new Promise((resolve) => {
-        const check = () => {
-          const img = document.querySelector('.image-wrapper.loaded img');
-          if (img && img.getAttribute('src') !== previous && img.complete) resolve(performance.now());
-          else requestAnimationFrame(check);
-        };
-        check();
-      }), before);
-      viewer.push(painted - (await page.evaluate(() => window.__pressedAt)));
-    }
+    const viewer = await timeSteps(page, steps);
 
     // The peer: a bare <img> in a page of the same origin switching to prefetched pictures.
     const bare = await page.evaluate(async ([count]) => {

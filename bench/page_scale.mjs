@@ -12,7 +12,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchBrowser, startServer } from '../tests/e2e/support.mjs';
-import { heapAfterGc, PICTURE_WATCH } from './page_probes.mjs';
+import { heapAfterGc, PICTURE_WATCH, timeSteps } from './page_probes.mjs';
 
 const makeTree = fileURLToPath(new URL('./make_scan_tree.sh', import.meta.url));
 const runs = Number(process.env.RUNS ?? 5);
@@ -53,33 +53,6 @@ async function loadToFirstPicture(browser, origin) {
   return { context, page, painted };
 }
 
-async function stepTimes(page, steps) {
-  await page.keyboard.press(' '); // paused, so only the key steps
-  const times = [];
-  for (let step = 0; step < steps; step++) {
-    await page.waitForFunction(() => {
-      const link = document.querySelector('link[rel="prefetch"]');
-      return link && performance.getEntriesByName(link.href).length > 0;
-    });
-    await page.evaluate(() => {
-      window.__pressedAt = null;
-      window.addEventListener('keydown', () => (window.__pressedAt = performance.now()), { once: true, capture: true });
-    });
-    const before = await page.locator('.image-wrapper img').getAttribute('src');
-    await page.keyboard.press('ArrowRight');
-    const painted = await page.evaluate((previous) => new Promise((resolve) => {
-      const check = () => {
-        const img = document.querySelector('.image-wrapper.loaded img');
-        if (img && img.getAttribute('src') !== previous && img.complete) resolve(performance.now());
-        else requestAnimationFrame(check);
-      };
-      check();
-    }), before);
-    times.push(painted - (await page.evaluate(() => window.__pressedAt)));
-  }
-  return times;
-}
-
 async function measure(browser, dir, jpeg) {
   const server = await startServer({ dir });
   try {
@@ -93,7 +66,7 @@ async function measure(browser, dir, jpeg) {
       const { context, page, painted } = await loadToFirstPicture(browser, server.origin);
       loads.push(painted);
       heaps.push(await heapAfterGc(page));
-      if (run === 0) steps = await stepTimes(page, STEPS);
+      if (run === 0) steps = await timeSteps(page, STEPS);
       await context.close();
     }
     return { total, load: median(loads), heap: median(heaps), step: median(steps) };
