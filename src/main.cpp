@@ -63,7 +63,9 @@ std::optional<tcp::acceptor> bind_listener(asio::io_context& context, const tcp:
 // Steps after the command line; returns only when start-up fails.
 asio::awaitable<int> start(Runtime& runtime, Cli cli) {
     asio::io_context& context = runtime.main_context();
-    auto state = std::make_shared<AppState>();
+    ScanJobSettings job_settings;
+    job_settings.entry_delay = std::chrono::microseconds(cli.test_scan_delay_us);
+    auto state = std::make_shared<AppState>(job_settings);
     if (cli.dir) co_await run_startup_scan(*state, *cli.dir);
 
     const std::string address_text = cli.host + ":" + std::to_string(cli.port);

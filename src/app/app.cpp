@@ -2,11 +2,6 @@
 
 #include "app/app.hpp"
 
-#include <boost/uuid/random_generator.hpp>
-#include <boost/uuid/uuid_io.hpp>
-
-#include <malloc.h>
-
 #include <cstdio>
 #include <iostream>
 
@@ -17,6 +12,10 @@
 #include "http/decode.hpp"
 #include "media/media.hpp"
 #include "os/path_text.hpp"
+#include "records/give_back_memory.hpp"
+#include "records/scan_json.hpp"
+#include "scan/random_id.hpp"
+#include "scan/scan_reading.hpp"
 #include "scan/scanner.hpp"
 
 namespace glimmerdeck {
@@ -25,39 +24,11 @@ namespace {
 
 constexpr std::string_view initial_scan_id = "initial";
 
-// Version 4, from the operating system's random source.
-std::string new_scan_id() {
-    thread_local boost::uuids::random_generator generate;
-    return boost::uuids::to_string(generate());
-}
-
-std::vector<MediaItem> media_items_of(const ScanData& data) {
-    std::vector<MediaItem> items;
-    items.reserve(data.items.size());
-    for (const ScannedItem& item : data.items)
-        items.push_back(
-            MediaItem{item.id, std::string(item.name()), item.relative_path, item.kind, std::string(item.extension)});
-    return items;
-}
-
-}  // namespace
-
-namespace {
-
-// Stores the scan and gives the answer's body; everything else of the scan is freed on return.
-boost::asio::awaitable<std::string> store_and_answer(AppState& state, ScanResult result) {
-    ScanResponse response{result.data.scan_id, path_to_text(result.data.root_path), result.items.size(),
-                          std::move(result.items), std::move(result.warnings)};
-    std::string body;
-    co_await state.sessions.insert(std::move(result.data), [&](const ScanData&) { body = to_json(response); });
-    co_return body;
-}
-
-// A scan leaves megabytes of freed lists behind (and a dropped session more); without this
-// the allocator keeps them and the resident size only ever grows.
-boost::asio::awaitable<void> give_back_free_memory() {
-    co_await run_blocking([] { return ::malloc_trim(0); });
-}
+// A finished scan, stored as one shared session, with the answer written from it.
+struct StoredScan {
+    std::shared_ptr<const ScanData> session;
+    std::string answer;
+};
 
 }  // namespace
 
@@ -66,37 +37,50 @@ boost::asio::awaitable<http::Response> scan_handler(AppState& state, http::Reque
     if (auto* refusal = std::get_if<http::Response>(&decoded)) co_return std::move(*refusal);
     ScanRequest scan_request = std::get<ScanRequest>(std::move(decoded));
 
-    auto scan = [scan_request = std::move(scan_request)] {
-        return scan_directory(scan_request.path, scan_request.recursive, new_scan_id());
+    // The walk, the sort and the answer in one trip to the blocking pool.
+    auto scan = [scan_request = std::move(scan_request)]() -> std::variant<StoredScan, ScanError> {
+        ScanOutcome outcome = scan_directory(scan_request.path, scan_request.recursive, random_id());
+        if (auto* failure = std::get_if<ScanError>(&outcome)) return std::move(*failure);
+        auto session = std::make_shared<const ScanData>(std::move(std::get<ScanResult>(outcome).data));
+        std::string answer = scan_answer_json(*session, true);
+        return StoredScan{std::move(session), std::move(answer)};
     };
     auto outcome = co_await run_blocking(std::move(scan));
     if (auto* failure = std::get_if<ScanError>(&outcome))
         co_return api_error_response(http::Status::bad_request, "Failed to scan directory: " + failure->message);
 
-    ScanResult result = std::get<ScanResult>(std::move(outcome));
-    std::string body = co_await store_and_answer(state, std::move(result));
-    co_await give_back_free_memory();
-    co_return http::json_response(http::Status::ok, std::move(body));
+    StoredScan& stored = std::get<StoredScan>(outcome);
+    auto dropped = co_await state.sessions.insert(std::move(stored.session));
+    http::Response response = http::json_response(http::Status::ok, std::move(stored.answer));
+    give_back_memory_after(response, std::move(dropped));
+    co_return response;
 }
 
+// The start-up session never changes, so its whole answer is written once and then shared by
+// every request for it.
 boost::asio::awaitable<http::Response> initial_scan_handler(AppState& state) {
     auto sessions = co_await state.sessions.read();
-    const ScanData* initial = sessions.find(std::string(initial_scan_id));
-    if (initial == nullptr) co_return api_error_response(http::Status::not_found, "No active initial scan");
-    ScanResponse response{initial->scan_id, path_to_text(initial->root_path), initial->items.size(),
-                          media_items_of(*initial), {}};
-    co_return ok_json(response);
+    SessionStore::Session initial = sessions.find_shared(std::string(initial_scan_id));
+    sessions.unlock();
+    if (!initial) co_return api_error_response(http::Status::not_found, "No active initial scan");
+    auto answer = [initial] {
+        return initial->cached_text([](const ScanData& scan) { return scan_answer_json(scan, false); });
+    };
+    http::Response response = http::json_response(http::Status::ok, {});
+    response.body = co_await run_blocking(std::move(answer));
+    co_return response;
 }
 
 boost::asio::awaitable<void> run_startup_scan(AppState& state, const std::string& dir) {
-    auto outcome = co_await run_blocking([&dir] { return scan_directory(dir, true, std::string(initial_scan_id)); });
+    auto scan = [&dir] { return scan_directory(dir, true, std::string(initial_scan_id)); };
+    auto outcome = co_await run_blocking(std::move(scan));
     if (auto* failure = std::get_if<ScanError>(&outcome)) {
         std::cerr << "Warning: Failed to scan initial directory '" << dir << "': " << failure->message << std::endl;
         co_return;
     }
-    ScanResult& result = std::get<ScanResult>(outcome);
-    std::cout << "Found " << result.data.items.size() << " media items in initial directory: " << dir << std::endl;
-    co_await state.sessions.insert(std::move(result.data), [](const ScanData&) {});
+    ScanData& data = std::get<ScanResult>(outcome).data;
+    std::cout << "Found " << data.size() << " media items in initial directory: " << dir << std::endl;
+    co_await state.sessions.insert(std::make_shared<const ScanData>(std::move(data)));
 }
 
 http::Router create_router(std::shared_ptr<AppState> state) {
@@ -106,6 +90,16 @@ http::Router create_router(std::shared_ptr<AppState> state) {
     router.route("/api/scan", {Method::post},
                  [state](http::Request& request) { return scan_handler(*state, request); });
     router.route("/api/scan/initial", {Method::get}, [state](http::Request&) { return initial_scan_handler(*state); });
+    router.route("/api/scans/{scan_id}", {Method::get},
+                 [state](http::Request& request) { return scan_summary_handler(state->sessions, request); });
+    router.route("/api/scans/{scan_id}/items", {Method::get},
+                 [state](http::Request& request) { return scan_items_handler(state->sessions, request); });
+    router.route("/api/scan-jobs", {Method::post},
+                 [state](http::Request& request) { return state->jobs.start_handler(request); });
+    router.route("/api/scan-jobs/{job_id}", {Method::get, Method::delete_}, [state](http::Request& request) {
+        if (request.header.method() == Method::delete_) return state->jobs.cancel_handler(request);
+        return state->jobs.status_handler(request);
+    });
     router.route("/api/media/{scan_id}/{item_id}", {Method::get, Method::head},
                  [state](http::Request& request) { return stream_media_handler(state, request); });
     router.fallback([](http::Request& request) -> boost::asio::awaitable<http::Response> {

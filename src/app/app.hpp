@@ -6,11 +6,15 @@
 
 #include "http/router.hpp"
 #include "app/session_store.hpp"
+#include "scan/scan_jobs.hpp"
 
 namespace glimmerdeck {
 
 struct AppState {
+    explicit AppState(ScanJobSettings job_settings = {}) : jobs(sessions, job_settings) {}
+
     SessionStore sessions;
+    ScanJobs jobs;  // after the store it fills
 };
 
 // The finished route table, with the state attached to every handler.

@@ -43,10 +43,6 @@ void write_named_paths(JsonWriter& writer, const std::vector<NamedPath>& entries
 
 }  // namespace
 
-std::string_view media_kind_text(MediaKind kind) {
-    return kind == MediaKind::video ? "video" : "image";
-}
-
 std::string to_json(const ScanResponse& response) {
     std::string out;
     out.reserve(estimated_size(response));

@@ -8,32 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "records/media_extensions.hpp"
+#include "records/scan_session.hpp"
+
 namespace glimmerdeck {
-
-enum class MediaKind : std::uint8_t { image, video };
-
-// The only textual form of a kind: "image" or "video".
-std::string_view media_kind_text(MediaKind kind);
-
-// One found media file, server side; never sent as such. A session keeps one per file for the
-// life of the server, so it is kept small: the name is the end of the relative path, and the
-// extension is one of the media table's own static texts.
-struct ScannedItem {
-    std::uint64_t id = 0;
-    std::string path;           // native bytes of the absolute path; begins with the session's root
-    std::string relative_path;  // text
-    std::uint32_t name_start = 0;
-    MediaKind kind = MediaKind::image;
-    std::string_view extension;  // lower-case, without the dot
-
-    std::string_view name() const { return std::string_view(relative_path).substr(name_start); }
-};
-
-struct ScanData {
-    std::string scan_id;
-    std::filesystem::path root_path;  // canonical
-    std::vector<ScannedItem> items;   // items[i].id == i
-};
 
 struct MediaItem {
     std::uint64_t id = 0;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -54,13 +55,19 @@ struct FileBody {
     std::uint64_t length = 0;
 };
 
-// No body; a static byte span (embedded files); an owned text; a file range.
-using Body = std::variant<std::monostate, std::string_view, std::string, FileBody>;
+// A text shared by many answers at once (a cached body), sent without a copy per connection.
+using SharedText = std::shared_ptr<const std::string>;
+
+// No body; a static byte span (embedded files); an owned text; a shared text; a file range.
+using Body = std::variant<std::monostate, std::string_view, std::string, SharedText, FileBody>;
 
 struct Response {
     Status status = Status::ok;
     Fields headers;  // sent in insertion order; the server adds Content-Length
     Body body;
+    // Run once the answer has been written (or has failed) and its body let go, so that
+    // clean-up work never delays an answer.
+    std::function<void()> after_sent = {};
 };
 
 using Handler = std::function<boost::asio::awaitable<Response>(Request&)>;

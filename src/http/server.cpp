@@ -153,6 +153,7 @@ private:
 
 std::uint64_t body_size(const Body& body) {
     if (auto* text = std::get_if<std::string>(&body)) return text->size();
+    if (auto* shared = std::get_if<SharedText>(&body)) return *shared ? (*shared)->size() : 0;
     if (auto* bytes = std::get_if<std::string_view>(&body)) return bytes->size();
     if (auto* file = std::get_if<FileBody>(&body)) return file->length;
     return 0;
@@ -160,6 +161,7 @@ std::uint64_t body_size(const Body& body) {
 
 std::string_view body_bytes(const Body& body) {
     if (auto* text = std::get_if<std::string>(&body)) return *text;
+    if (auto* shared = std::get_if<SharedText>(&body)) return *shared ? std::string_view(**shared) : std::string_view();
     if (auto* bytes = std::get_if<std::string_view>(&body)) return *bytes;
     return {};
 }
@@ -280,6 +282,14 @@ bool is_quiet_end(const boost::system::error_code& error) {
            error == asio::error::bad_descriptor || error == asio::error::connection_reset || error == asio::error::eof;
 }
 
+// Lets go of the body, then runs the answer's clean-up.
+void finish(Response& response) {
+    response.body = std::monostate{};
+    if (!response.after_sent) return;
+    auto after_sent = std::move(response.after_sent);
+    after_sent();
+}
+
 asio::awaitable<void> serve_requests(Connection& connection, const Service& service) {
     for (;;) {
         if (!co_await await_next_request(connection)) co_return;
@@ -305,8 +315,9 @@ asio::awaitable<void> serve_requests(Connection& connection, const Service& serv
         Request request = make_request(parser, body);
         Response response = co_await handle_request(service.router, service.hosts, request);
         const bool keep_alive = parser.get().keep_alive() && co_await body.drain();
-        if (!co_await write_response(connection, response, parser.get().version(), request.is_head(), keep_alive))
-            co_return;
+        const bool sent = co_await write_response(connection, response, parser.get().version(), request.is_head(), keep_alive);
+        finish(response);
+        if (!sent) co_return;
         if (!keep_alive) break;
     }
     co_await linger_close(connection);

@@ -46,8 +46,8 @@ boost::asio::awaitable<std::variant<ItemLocation, Response>> find_item(AppState&
     auto sessions = co_await state.sessions.read();
     const ScanData* session = sessions.find(params.scan_id);
     if (!session) co_return api_error_response(Status::not_found, "Scan session not found or expired");
-    if (params.item_id >= session->items.size()) co_return api_error_response(Status::not_found, "Item ID not found");
-    co_return ItemLocation{session->items[params.item_id].path, session->root_path};
+    if (params.item_id >= session->size()) co_return api_error_response(Status::not_found, "Item ID not found");
+    co_return ItemLocation{session->path(params.item_id), session->root_path};
 }
 
 // The answer when the kernel refused to open inside the folder: a link or a climb out on the way

@@ -22,6 +22,7 @@ std::variant<Cli, int> parse_cli(int argc, const char* const* argv) {
     app.add_flag("--no-open", cli.no_open, "Do not automatically open the default web browser");
     app.add_option("--allow-host", cli.allow_host, "Also accept requests addressed to this host name")
         ->option_text("NAME ...");
+    app.add_option("--test-scan-delay-us", cli.test_scan_delay_us)->group("");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& help) {

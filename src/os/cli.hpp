@@ -15,6 +15,9 @@ struct Cli {
     std::optional<std::string> dir;
     bool no_open = false;
     std::vector<std::string> allow_host;
+    // Hidden, for tests: a pause at every folder entry of a scan job, so that its progress
+    // and its cancelling can be watched.
+    unsigned test_scan_delay_us = 0;
 };
 
 inline constexpr int exit_success = 0;

@@ -9,46 +9,28 @@ namespace glimmerdeck {
 
 namespace {
 
-struct MediaExtension {
-    std::string_view text;
-    MediaKind kind;
-};
-
-constexpr std::array<MediaExtension, 8> media_extensions{{
-    {"jpg", MediaKind::image},
-    {"jpeg", MediaKind::image},
-    {"png", MediaKind::image},
-    {"webp", MediaKind::image},
-    {"gif", MediaKind::image},
-    {"avif", MediaKind::image},
-    {"bmp", MediaKind::image},
-    {"mp4", MediaKind::video},
-}};
-
-constexpr std::size_t longest_media_extension = 4;
-
 char fold_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-const MediaExtension* find_media_extension(std::string_view extension) {
-    if (extension.empty() || extension.size() > longest_media_extension) return nullptr;
-    std::array<char, longest_media_extension> buffer{};
-    for (std::size_t i = 0; i < extension.size(); ++i) buffer[i] = fold_ascii(extension[i]);
-    const std::string_view folded_extension(buffer.data(), extension.size());
-    for (const auto& entry : media_extensions)
-        if (entry.text == folded_extension) return &entry;
-    return nullptr;
-}
 
 }  // namespace
 
+std::optional<std::uint8_t> media_extension_index(std::string_view extension) {
+    if (extension.empty() || extension.size() > longest_media_extension) return std::nullopt;
+    std::array<char, longest_media_extension> buffer{};
+    for (std::size_t i = 0; i < extension.size(); ++i) buffer[i] = fold_ascii(extension[i]);
+    const std::string_view folded_extension(buffer.data(), extension.size());
+    for (std::size_t i = 0; i < media_extensions.size(); ++i)
+        if (media_extensions[i].text == folded_extension) return static_cast<std::uint8_t>(i);
+    return std::nullopt;
+}
+
 std::optional<MediaKind> classify_extension(std::string_view extension) {
-    const MediaExtension* found = find_media_extension(extension);
-    return found ? std::optional(found->kind) : std::nullopt;
+    const auto index = media_extension_index(extension);
+    return index ? std::optional(media_extensions[*index].kind) : std::nullopt;
 }
 
 std::string_view media_extension_text(std::string_view extension) {
-    const MediaExtension* found = find_media_extension(extension);
-    return found ? found->text : std::string_view{};
+    const auto index = media_extension_index(extension);
+    return index ? media_extensions[*index].text : std::string_view{};
 }
 
 }  // namespace glimmerdeck

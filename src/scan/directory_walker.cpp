@@ -11,10 +11,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -45,9 +48,47 @@ std::string_view last_component(std::string_view path) {
     return name.empty() ? path : name;  // "/" has no last component
 }
 
+// Opens the folder `relative` below `base`, component by component, none of them a link.
+int open_components(int base, std::string_view relative) {
+    int fd = base;
+    char name[NAME_MAX + 1];
+    if (relative.starts_with('/')) {  // absolute: start at the file system's root
+        fd = ::open("/", folder_open_flags);
+        if (fd < 0) return -1;
+    }
+    while (!relative.empty()) {
+        const auto slash = relative.find('/');
+        const std::string_view component = relative.substr(0, slash);
+        relative.remove_prefix(slash == std::string_view::npos ? relative.size() : slash + 1);
+        if (component.empty()) continue;
+        int next = -1;
+        int error = ENAMETOOLONG;
+        if (component.size() <= NAME_MAX) {
+            std::memcpy(name, component.data(), component.size());
+            name[component.size()] = '\0';
+            next = ::openat(fd, name, folder_open_flags);
+            error = errno;
+        }
+        if (fd != base) ::close(fd);
+        if (next < 0) {
+            errno = error;
+            return -1;
+        }
+        fd = next;
+    }
+    return fd == base ? ::openat(base, ".", folder_open_flags) : fd;
+}
+
+// Called at every folder entry: stops the walk when asked to, and slows it down for tests.
+void pace(const ScanControl& control) {
+    if (control.stopped()) throw ScanStopped{};
+    if (control.entry_delay.count() > 0) std::this_thread::sleep_for(control.entry_delay);
+}
+
 class TreeWalk {
 public:
-    TreeWalk(const std::string& root, WalkVisitor& visitor) : root_(root), visitor_(visitor) {}
+    TreeWalk(const std::string& root, WalkVisitor& visitor, const ScanControl& control)
+        : root_(root), visitor_(visitor), control_(control) {}
     TreeWalk(const TreeWalk&) = delete;
     TreeWalk& operator=(const TreeWalk&) = delete;
 
@@ -127,12 +168,13 @@ private:
         enter(fd, std::string_view(subfolder_names_).substr(sub.offset, sub.length), parent_length);
     }
 
-    // Opens the folder named by folder_ when its parent was closed early.
+    // Opens the folder named by folder_ when its parent was closed early: one component at a
+    // time, each refusing a link, since O_NOFOLLOW on a longer path guards its last component
+    // only and a folder swapped for a link on the way would lead outside.
     int open_from_deepest_open_folder() const {
         const auto open = std::find_if(levels_.rbegin(), levels_.rend(), [](const Level& l) { return l.dir != nullptr; });
-        std::string relative = open == levels_.rend() ? full_path(folder_) : folder_.substr(open->own_length);
-        if (relative.back() == '/') relative.pop_back();  // a trailing "/" would follow a link
-        return ::openat(open == levels_.rend() ? AT_FDCWD : ::dirfd(open->dir), relative.c_str(), folder_open_flags);
+        if (open == levels_.rend()) return open_components(AT_FDCWD, full_path(folder_));
+        return open_components(::dirfd(open->dir), std::string_view(folder_).substr(open->own_length));
     }
 
     void enter(int fd, std::string_view name, std::size_t parent_length) {
@@ -172,6 +214,7 @@ private:
             errno = 0;
             const dirent* entry = ::readdir(dir);
             if (entry == nullptr) break;
+            pace(control_);
             const std::string_view name(entry->d_name);
             if (is_hidden(name)) continue;
             const unsigned char type = entry_type(fd, *entry);
@@ -190,6 +233,7 @@ private:
 
     const std::string& root_;
     WalkVisitor& visitor_;
+    const ScanControl& control_;
     std::string folder_;
     std::string subfolder_names_;
     std::vector<Subfolder> subfolders_;
@@ -200,12 +244,12 @@ private:
 
 void WalkRoot::CloseFolder::operator()(DIR* dir) const { ::closedir(dir); }
 
-WalkRoot::WalkRoot(std::string root, DIR* listing, std::vector<std::string> subfolders)
-    : root_(std::move(root)), listing_(listing), subfolders_(std::move(subfolders)) {}
+WalkRoot::WalkRoot(std::string root, DIR* listing, std::vector<std::string> subfolders, const ScanControl& control)
+    : root_(std::move(root)), listing_(listing), subfolders_(std::move(subfolders)), control_(control) {}
 
 void WalkRoot::walk_subfolder(std::size_t index, WalkVisitor& visitor) const {
     const std::string& name = subfolders_[index];
-    TreeWalk walk(root_, visitor);
+    TreeWalk walk(root_, visitor, control_);
     const int fd = ::openat(::dirfd(listing_.get()), name.c_str(), folder_open_flags);
     if (fd < 0) {
         const int error = errno;
@@ -215,9 +259,9 @@ void WalkRoot::walk_subfolder(std::size_t index, WalkVisitor& visitor) const {
     walk.walk_from(fd, name, name + "/");
 }
 
-std::optional<WalkRoot> list_walk_root(const std::string& root, WalkVisitor& visitor) {
+std::optional<WalkRoot> list_walk_root(const std::string& root, WalkVisitor& visitor, const ScanControl& control) {
     if (is_hidden(last_component(root))) return std::nullopt;
-    TreeWalk walk(root, visitor);
+    TreeWalk walk(root, visitor, control);
     const int fd = ::open(root.c_str(), folder_open_flags);
     std::unique_ptr<DIR, FolderCloser> dir(fd < 0 ? nullptr : ::fdopendir(fd));
     if (dir == nullptr) {
@@ -227,15 +271,16 @@ std::optional<WalkRoot> list_walk_root(const std::string& root, WalkVisitor& vis
         return std::nullopt;
     }
     auto subfolders = walk.list_root(dir.get());
-    return WalkRoot(root, dir.release(), std::move(subfolders));
+    return WalkRoot(root, dir.release(), std::move(subfolders), control);
 }
 
-std::error_code list_folder(const std::string& root, WalkVisitor& visitor) {
+std::error_code list_folder(const std::string& root, WalkVisitor& visitor, const ScanControl& control) {
     const std::unique_ptr<DIR, FolderCloser> dir(::opendir(root.c_str()));
     if (dir == nullptr) return {errno, std::system_category()};
     const int fd = ::dirfd(dir.get());
     visitor.folder_opened({});
     while (const dirent* entry = ::readdir(dir.get())) {  // a failing listing ends quietly
+        pace(control);
         const std::string_view name(entry->d_name);
         if (is_hidden(name)) continue;
         if (entry_type(fd, *entry) == DT_REG) visitor.file({}, name);

@@ -13,6 +13,8 @@
 #include <system_error>
 #include <vector>
 
+#include "scan/scan_control.hpp"
+
 namespace glimmerdeck {
 
 // Receives what a listing meets, in the order it meets it.
@@ -37,7 +39,7 @@ protected:
 // on different threads at the same time, each into its own visitor.
 class WalkRoot {
 public:
-    WalkRoot(std::string root, DIR* listing, std::vector<std::string> subfolders);
+    WalkRoot(std::string root, DIR* listing, std::vector<std::string> subfolders, const ScanControl& control);
 
     // The root's subfolders in the order the listing gave them.
     const std::vector<std::string>& subfolders() const { return subfolders_; }
@@ -53,15 +55,17 @@ private:
 
     std::unique_ptr<DIR, CloseFolder> listing_;
     std::vector<std::string> subfolders_;
+    ScanControl control_;
 };
 
 // Lists `root` (canonical, absolute) itself: its files and problems go to the visitor, inside
 // one folder_opened/folder_done pair. Nothing when the root's own name begins with "." or it
-// cannot be opened (which the visitor is told).
-std::optional<WalkRoot> list_walk_root(const std::string& root, WalkVisitor& visitor);
+// cannot be opened (which the visitor is told). Every walk throws ScanStopped at the first
+// entry after `control` says stop.
+std::optional<WalkRoot> list_walk_root(const std::string& root, WalkVisitor& visitor, const ScanControl& control = {});
 
 // Lists the regular files directly inside `root`. Entries that cannot be read are skipped
 // silently and `visitor.error` is never called; only a listing that cannot be opened fails.
-std::error_code list_folder(const std::string& root, WalkVisitor& visitor);
+std::error_code list_folder(const std::string& root, WalkVisitor& visitor, const ScanControl& control = {});
 
 }  // namespace glimmerdeck

@@ -34,6 +34,19 @@ constexpr std::size_t sorts_worth_a_thread = 4096;
 
 std::uint32_t narrow(std::size_t value) { return static_cast<std::uint32_t>(value); }
 
+// Throws ScanStopped once the control says stop, looking at it every few thousand calls.
+class StopCheck {
+public:
+    explicit StopCheck(const ScanControl& control) : control_(control) {}
+    void operator()() {
+        if ((++calls_ & 4095) == 0 && control_.stopped()) throw ScanStopped{};
+    }
+
+private:
+    const ScanControl& control_;
+    std::uint32_t calls_ = 0;
+};
+
 // Turns per-group counts (at index group + 1) into the start of each group, in place.
 void counts_to_starts(std::vector<std::uint32_t>& starts) {
     for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
@@ -56,17 +69,26 @@ void FoundFiles::folder_opened(std::string_view name) {
     folders_.push_back(folder);
 }
 
-void FoundFiles::folder_done() { open_folders_.pop_back(); }
+void FoundFiles::folder_done() {
+    open_folders_.pop_back();
+    publish_found();
+}
+
+void FoundFiles::publish_found() {
+    if (found_ == nullptr || published_ == files_.size()) return;
+    found_->fetch_add(files_.size() - published_, std::memory_order_relaxed);
+    published_ = files_.size();
+}
 
 void FoundFiles::file(std::string_view folder, std::string_view name) {
     const auto extension = file_extension(name);
     if (!extension) return;
-    const auto kind = classify_extension(*extension);
-    if (!kind) return;
+    const auto extension_index = media_extension_index(*extension);
+    if (!extension_index) return;
     if (open_folders_.empty()) folder_opened({});
 
     FoundFile found{};
-    found.kind = *kind;
+    found.extension = *extension_index;
     found.extension_length = static_cast<std::uint8_t>(extension->size());
     found.folder = open_folders_.back();
     found.native_offset = buffer_.size();
@@ -83,7 +105,9 @@ void FoundFiles::file(std::string_view folder, std::string_view name) {
         found.name_length = narrow(name_text.size());
         buffer_.append(folder_text).append(name_text);
     }
+    text_bytes_ += found.text_length;
     files_.push_back(found);
+    if (files_.size() - published_ >= 32) publish_found();
 }
 
 void FoundFiles::adopt(std::vector<FoundFiles>&& parts) {
@@ -121,6 +145,8 @@ void FoundFiles::adopt_one(FoundFiles&& part) {
     }
     for (auto& warning : part.warnings_) warnings_.push_back(std::move(warning));
     all_utf8_ = all_utf8_ && part.all_utf8_;
+    text_bytes_ += part.text_bytes_;
+    published_ += part.files_.size();
     part = FoundFiles{};  // its memory is not needed any more
 }
 
@@ -144,16 +170,18 @@ std::string_view FoundFiles::file_name(std::uint32_t file) const {
                                             found.name_length);
 }
 
-std::vector<std::uint32_t> FoundFiles::natural_order() const {
+std::vector<std::uint32_t> FoundFiles::natural_order(const ScanControl& control) const {
     // Texts made identical by replacement must keep the order met even across folders, which
     // only a sort of the whole paths gives.
-    return all_utf8_ ? tree_order() : flat_order();
+    return all_utf8_ ? tree_order(control) : flat_order(control);
 }
 
-std::vector<std::uint32_t> FoundFiles::flat_order() const {
+std::vector<std::uint32_t> FoundFiles::flat_order(const ScanControl& control) const {
     std::vector<std::uint32_t> order(files_.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = narrow(i);
-    std::stable_sort(order.begin(), order.end(), [this](std::uint32_t x, std::uint32_t y) {
+    StopCheck check(control);
+    std::stable_sort(order.begin(), order.end(), [this, &check](std::uint32_t x, std::uint32_t y) {
+        check();
         return natural_cmp(text_relative(files_[x]), text_relative(files_[y])) < 0;
     });
     return order;
@@ -164,7 +192,7 @@ std::vector<std::uint32_t> FoundFiles::flat_order() const {
 // which ends any digit run, so two paths that part in different folders are ordered by
 // those folders' names alone, and a file against a subfolder's content by the file's name
 // against the subfolder's name followed by "/". Folder contents therefore stay together.
-std::vector<std::uint32_t> FoundFiles::tree_order() const {
+std::vector<std::uint32_t> FoundFiles::tree_order(const ScanControl& control) const {
     std::vector<std::uint32_t> order;
     if (files_.empty()) return order;
     order.reserve(files_.size());
@@ -195,10 +223,18 @@ std::vector<std::uint32_t> FoundFiles::tree_order() const {
     }
 
     const auto sort_folders = [&](std::size_t first, std::size_t end) {
+        StopCheck check(control);
+        const auto checked = [&check](auto compare) {
+            return [&check, compare](std::uint32_t x, std::uint32_t y) {
+                check();
+                return compare(x, y);
+            };
+        };
         for (std::size_t f = first; f < end; ++f) {
             std::sort(files_by_folder.begin() + file_start[f], files_by_folder.begin() + file_start[f + 1],
-                      by_file_name);
-            std::sort(children.begin() + child_start[f], children.begin() + child_start[f + 1], by_folder_name);
+                      checked(by_file_name));
+            std::sort(children.begin() + child_start[f], children.begin() + child_start[f + 1],
+                      checked(by_folder_name));
         }
     };
     // Two halves with about as many files each; they touch disjoint parts of both lists.

@@ -3,13 +3,15 @@
 // their natural order by relative path.
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "scan/directory_walker.hpp"
-#include "app/models.hpp"
+#include "records/media_extensions.hpp"
+#include "scan/scan_control.hpp"
 
 namespace glimmerdeck {
 
@@ -21,11 +23,17 @@ struct FoundFile {
     std::uint32_t name_length;  // of the text form's last component
     std::uint32_t folder;       // index of the folder it was listed in
     std::uint8_t extension_length;
-    MediaKind kind;
+    std::uint8_t extension;  // index into media_extensions
 };
 
 class FoundFiles final : public WalkVisitor {
 public:
+    FoundFiles() = default;
+    // Raises control.found as files are met (a few at a time).
+    explicit FoundFiles(const ScanControl& control) : found_(control.found) {}
+    FoundFiles(FoundFiles&&) = default;
+    FoundFiles& operator=(FoundFiles&&) = default;
+
     void folder_opened(std::string_view name) override;
     void folder_done() override;
     void file(std::string_view folder, std::string_view name) override;
@@ -41,8 +49,11 @@ public:
     std::string_view text_relative(const FoundFile& found) const;
 
     // Indices into files() in the natural order of the relative path texts; among identical
-    // texts (only possible after replacing bytes that are not UTF-8) in the order met.
-    std::vector<std::uint32_t> natural_order() const;
+    // texts (only possible after replacing bytes that are not UTF-8) in the order met. Throws
+    // ScanStopped soon after `control` says stop.
+    std::vector<std::uint32_t> natural_order(const ScanControl& control = {}) const;
+    // Bytes of the relative path texts of all files.
+    std::size_t text_bytes() const { return text_bytes_; }
 
 private:
     struct Folder {
@@ -53,9 +64,10 @@ private:
 
     std::string_view folder_key(std::uint32_t folder) const;
     std::string_view file_name(std::uint32_t file) const;
-    std::vector<std::uint32_t> flat_order() const;
-    std::vector<std::uint32_t> tree_order() const;
+    std::vector<std::uint32_t> flat_order(const ScanControl& control) const;
+    std::vector<std::uint32_t> tree_order(const ScanControl& control) const;
     void adopt_one(FoundFiles&& part);
+    void publish_found();
 
     std::string buffer_;
     std::vector<FoundFile> files_;
@@ -63,6 +75,9 @@ private:
     std::vector<std::uint32_t> open_folders_;
     std::vector<std::string> warnings_;
     bool all_utf8_ = true;
+    std::size_t text_bytes_ = 0;
+    std::atomic<std::uint64_t>* found_ = nullptr;
+    std::size_t published_ = 0;  // files counted into *found_ so far
 };
 
 }  // namespace glimmerdeck

@@ -24,64 +24,29 @@ namespace glimmerdeck {
 
 namespace {
 
-// Below this many items a helper thread costs more than it saves.
-constexpr std::size_t items_worth_a_thread = 4096;
-
-std::string joined(const std::string& root, std::string_view relative) {
-    std::string path;
-    path.reserve(root.size() + 1 + relative.size());
-    path.append(root);
-    if (path.back() != '/') path.push_back('/');
-    path.append(relative);
-    return path;
-}
-
-// The texts of one found file: its relative path, the name that ends it and its extension.
-struct ItemTexts {
-    std::string_view relative_path;
-    std::string_view name;
-    std::string_view extension;
-};
-
-ItemTexts texts_of(const FoundFiles& found_files, const FoundFile& found) {
-    const auto text = found_files.text_relative(found);
-    return {text, text.substr(text.size() - found.name_length), text.substr(text.size() - found.extension_length)};
-}
-
-std::vector<ScannedItem> build_items(const std::string& root, const FoundFiles& found_files,
-                                     const std::vector<std::uint32_t>& order) {
-    std::vector<ScannedItem> items;
-    items.reserve(order.size());
-    for (const std::uint32_t index : order) {
-        const FoundFile& found = found_files.files()[index];
-        const ItemTexts texts = texts_of(found_files, found);
-        items.push_back({items.size(), joined(root, found_files.native_relative(found)), std::string(texts.relative_path),
-                         static_cast<std::uint32_t>(texts.relative_path.size() - texts.name.size()), found.kind,
-                         media_extension_text(texts.extension)});
+// Puts the found files into the session in their final order.
+void fill_session(ScanData& data, const FoundFiles& found_files, const std::vector<std::uint32_t>& order,
+                  const ScanControl& control) {
+    data.reserve(order.size(), found_files.text_bytes());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if ((i & 0xFFFF) == 0xFFFF && control.stopped()) throw ScanStopped{};
+        const FoundFile& found = found_files.files()[order[i]];
+        data.add(found_files.text_relative(found), found_files.native_relative(found), found.name_length,
+                 found.extension);
     }
-    return items;
-}
-
-std::vector<MediaItem> media_items(const FoundFiles& found_files, const std::vector<std::uint32_t>& order) {
-    std::vector<MediaItem> media;
-    media.reserve(order.size());
-    for (const std::uint32_t index : order) {
-        const FoundFile& found = found_files.files()[index];
-        const ItemTexts texts = texts_of(found_files, found);
-        media.push_back({media.size(), std::string(texts.name), std::string(texts.relative_path), found.kind,
-                         std::string(media_extension_text(texts.extension))});
-    }
-    return media;
+    data.shrink_to_fit();
 }
 
 // Walks the whole tree. The root's subfolders are shared out between two threads, one at a
 // time, and what each found is taken over in the root's listing order, which gives the same
 // files and warnings in the same order as one walk.
-void walk_tree(const std::string& root, FoundFiles& found_files) {
-    const auto walk_root = list_walk_root(root, found_files);
+void walk_tree(const std::string& root, FoundFiles& found_files, const ScanControl& control) {
+    const auto walk_root = list_walk_root(root, found_files, control);
     if (!walk_root) return;
     const auto& subfolders = walk_root->subfolders();
-    std::vector<FoundFiles> parts(subfolders.size());
+    std::vector<FoundFiles> parts;
+    parts.reserve(subfolders.size());
+    for (std::size_t i = 0; i < subfolders.size(); ++i) parts.emplace_back(control);
     std::atomic<std::size_t> next{0};
     const auto walk_subfolders = [&] {
         for (std::size_t i; (i = next++) < parts.size();) walk_root->walk_subfolder(i, parts[i]);
@@ -104,7 +69,7 @@ std::variant<std::string, int> canonical_root(std::string_view root) {
 
 }  // namespace
 
-std::variant<ScanResult, ScanError> scan_directory(std::string_view root, bool recursive, std::string scan_id) {
+ScanOutcome scan_directory(std::string_view root, bool recursive, std::string scan_id, const ScanControl& control) {
     auto canonical = canonical_root(root);
     if (const int* error = std::get_if<int>(&canonical)) return os_failure(*error);
     const std::string& root_path = std::get<std::string>(canonical);
@@ -113,23 +78,22 @@ std::variant<ScanResult, ScanError> scan_directory(std::string_view root, bool r
     if (::stat(root_path.c_str(), &status) != 0) return os_failure(errno);
     if (!S_ISDIR(status.st_mode)) return ScanError{"Path is not a directory"};
 
-    FoundFiles found_files;
-    if (recursive) {
-        walk_tree(root_path, found_files);
-    } else if (const auto error = list_folder(root_path, found_files)) {
-        return ScanError{os_error_text(error)};
-    }
+    try {
+        FoundFiles found_files(control);
+        if (recursive) {
+            walk_tree(root_path, found_files, control);
+        } else if (const auto error = list_folder(root_path, found_files, control)) {
+            return ScanError{os_error_text(error)};
+        }
+        if (control.stopped()) return ScanCancelled{};
 
-    ScanResult result;
-    result.data.scan_id = std::move(scan_id);
-    result.data.root_path = root_path;
-    const auto order = found_files.natural_order();
-    // The session's records and the browser's list are built from the same rows, at once.
-    run_side_by_side(order.size() >= items_worth_a_thread,
-                     [&] { result.data.items = build_items(root_path, found_files, order); },
-                     [&] { result.items = media_items(found_files, order); });
-    result.warnings = std::move(found_files.warnings());
-    return result;
+        ScanResult result{ScanData(std::move(scan_id), root_path)};
+        fill_session(result.data, found_files, found_files.natural_order(control), control);
+        result.data.warnings = std::move(found_files.warnings());
+        return result;
+    } catch (const ScanStopped&) {
+        return ScanCancelled{};
+    }
 }
 
 }  // namespace glimmerdeck

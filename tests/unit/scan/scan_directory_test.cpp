@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -77,25 +78,24 @@ ScanResult scan_ok(const fs::path& root, bool recursive, std::string scan_id = "
 
 std::vector<std::string> relative_paths(const ScanResult& result) {
     std::vector<std::string> paths;
-    for (const auto& item : result.data.items) paths.push_back(item.relative_path);
+    for (std::size_t i = 0; i < result.data.size(); ++i) paths.emplace_back(result.data.item(i).relative_path);
     return paths;
 }
 
-// Every record of the scan agrees with the others: ids are positions, the browser list is a
-// copy, and each absolute path is the root joined with the relative one.
+// Every record of the scan agrees with the others: ids are positions, the name ends the
+// relative path, the extension and kind follow the name, and each absolute path is the root
+// joined with the relative one.
 void expect_consistent(const ScanResult& result) {
-    ASSERT_EQ(result.items.size(), result.data.items.size());
-    for (std::size_t i = 0; i < result.data.items.size(); ++i) {
-        const ScannedItem& item = result.data.items[i];
-        const MediaItem& media = result.items[i];
+    for (std::size_t i = 0; i < result.data.size(); ++i) {
+        const ScannedItem item = result.data.item(i);
         EXPECT_EQ(item.id, i);
-        EXPECT_EQ(media.id, i);
-        EXPECT_EQ(media.name, item.name());
-        EXPECT_EQ(media.relative_path, item.relative_path);
-        EXPECT_EQ(media.kind, item.kind);
-        EXPECT_EQ(media.extension, item.extension);
-        EXPECT_EQ(fs::path(item.path).native(), result.data.root_path.native() + "/" + item.relative_path);
-        EXPECT_EQ(fs::path(item.path).filename().native(), item.name());
+        EXPECT_TRUE(item.relative_path.ends_with(item.name)) << item.relative_path;
+        std::string tail(item.name.substr(item.name.size() - item.extension.size()));
+        for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(tail, item.extension) << item.name;
+        EXPECT_EQ(item.kind, item.extension == "mp4" ? MediaKind::video : MediaKind::image) << item.name;
+        EXPECT_EQ(result.data.path(i), result.data.root_path.native() + "/" + std::string(item.relative_path));
+        EXPECT_EQ(fs::path(result.data.path(i)).filename().native(), item.name);
     }
 }
 
@@ -109,7 +109,7 @@ TEST(ScanDirectory, OneLevelScanListsMediaFilesInNaturalOrder) {
     expect_consistent(result);
     EXPECT_EQ(result.data.scan_id, "scan-7");
     EXPECT_EQ(result.data.root_path, tree.root());
-    EXPECT_TRUE(result.warnings.empty());
+    EXPECT_TRUE(result.data.warnings.empty());
     EXPECT_EQ(relative_paths(result),
               (std::vector<std::string>{"archive.tar.jpg", "clip.MP4", "IMG1.PNG", "img2.jpg", "img10.jpg"}));
 
@@ -123,11 +123,11 @@ TEST(ScanDirectory, OneLevelScanListsMediaFilesInNaturalOrder) {
                                             {"IMG1.PNG", MediaKind::image, "png"},
                                             {"img2.jpg", MediaKind::image, "jpg"},
                                             {"img10.jpg", MediaKind::image, "jpg"}};
-    ASSERT_EQ(result.data.items.size(), expected.size());
+    ASSERT_EQ(result.data.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(result.data.items[i].name(), expected[i].name);
-        EXPECT_EQ(result.data.items[i].kind, expected[i].kind) << expected[i].name;
-        EXPECT_EQ(result.data.items[i].extension, expected[i].extension) << expected[i].name;
+        EXPECT_EQ(result.data.item(i).name, expected[i].name);
+        EXPECT_EQ(result.data.item(i).kind, expected[i].kind) << expected[i].name;
+        EXPECT_EQ(result.data.item(i).extension, expected[i].extension) << expected[i].name;
     }
 }
 
@@ -140,13 +140,13 @@ TEST(ScanDirectory, RecursiveScanOrdersWholeRelativePathsAndSkipsHiddenFolders) 
 
     const ScanResult result = scan_ok(tree.root(), true);
     expect_consistent(result);
-    EXPECT_TRUE(result.warnings.empty());
+    EXPECT_TRUE(result.data.warnings.empty());
     // "/" sorts below the digits, so "sub/" comes before "sub2/"
     EXPECT_EQ(relative_paths(result), (std::vector<std::string>{"a.jpg", "sub/b.jpg", "sub/deeper/x/g.png",
                                                                 "sub2/c.jpg", "sub2/same.jpg", "sub10/d.jpg",
                                                                 "sub10/same.jpg"}));
-    EXPECT_EQ(result.data.items[4].name(), "same.jpg");
-    EXPECT_EQ(result.data.items[6].name(), "same.jpg");
+    EXPECT_EQ(result.data.item(4).name, "same.jpg");
+    EXPECT_EQ(result.data.item(6).name, "same.jpg");
 }
 
 // Names built to meet in awkward places: digit runs that end at a separator, folder names
@@ -208,9 +208,8 @@ TEST(ScanDirectory, EmptyFolderGivesNoItemsAndNoWarnings) {
     TempTree tree;
     for (const bool recursive : {false, true}) {
         const ScanResult result = scan_ok(tree.root(), recursive);
-        EXPECT_TRUE(result.data.items.empty());
-        EXPECT_TRUE(result.items.empty());
-        EXPECT_TRUE(result.warnings.empty());
+        EXPECT_TRUE(result.data.empty());
+        EXPECT_TRUE(result.data.warnings.empty());
     }
 }
 
@@ -228,7 +227,7 @@ TEST(ScanDirectory, SymbolicLinksAreNeitherCollectedNorEntered) {
     EXPECT_EQ(relative_paths(scan_ok(tree.root(), false)), (std::vector<std::string>{"real.jpg"}));
     const ScanResult recursive = scan_ok(tree.root(), true);
     EXPECT_EQ(relative_paths(recursive), (std::vector<std::string>{"real.jpg", "realdir/r.jpg"}));
-    EXPECT_TRUE(recursive.warnings.empty());
+    EXPECT_TRUE(recursive.data.warnings.empty());
 }
 
 TEST(ScanDirectory, RootWhoseNameBeginsWithADotIsEmptyOnlyWhenRecursive) {
@@ -237,8 +236,8 @@ TEST(ScanDirectory, RootWhoseNameBeginsWithADotIsEmptyOnlyWhenRecursive) {
     const fs::path root = tree.root() / ".shows";
 
     const ScanResult recursive = scan_ok(root, true);
-    EXPECT_TRUE(recursive.data.items.empty());
-    EXPECT_TRUE(recursive.warnings.empty());
+    EXPECT_TRUE(recursive.data.empty());
+    EXPECT_TRUE(recursive.data.warnings.empty());
     EXPECT_EQ(relative_paths(scan_ok(root, false)), (std::vector<std::string>{"a.jpg"}));
 }
 
@@ -256,8 +255,8 @@ TEST(ScanDirectory, RootIsStoredInItsCanonicalForm) {
         for (const bool recursive : {false, true}) {
             const ScanResult result = scan_ok(spelling, recursive);
             EXPECT_EQ(result.data.root_path, canonical) << spelling;
-            ASSERT_EQ(result.data.items.size(), 1u) << spelling;
-            EXPECT_EQ(fs::path(result.data.items[0].path), canonical / "a.jpg") << spelling;
+            ASSERT_EQ(result.data.size(), 1u) << spelling;
+            EXPECT_EQ(fs::path(result.data.path(0)), canonical / "a.jpg") << spelling;
         }
     }
 }
@@ -288,16 +287,16 @@ TEST(ScanDirectory, NamesThatAreNotUtf8BecomeReplacementCharacters) {
     tree.files({"bad\xFF.jpg", "dir\xFE/in.jpg", "fine.jpg", "skip.jp\xFF"});
 
     const ScanResult result = scan_ok(tree.root(), true);
-    ASSERT_EQ(result.data.items.size(), 3u);
-    const ScannedItem& bad = result.data.items[0];
-    EXPECT_EQ(bad.name(), "bad\xEF\xBF\xBD.jpg");
+    ASSERT_EQ(result.data.size(), 3u);
+    const ScannedItem bad = result.data.item(0);
+    EXPECT_EQ(bad.name, "bad\xEF\xBF\xBD.jpg");
     EXPECT_EQ(bad.relative_path, "bad\xEF\xBF\xBD.jpg");
-    EXPECT_EQ(fs::path(bad.path), tree.root() / "bad\xFF.jpg");
-    const ScannedItem& nested = result.data.items[1];
+    EXPECT_EQ(fs::path(result.data.path(0)), tree.root() / "bad\xFF.jpg");
+    const ScannedItem nested = result.data.item(1);
     EXPECT_EQ(nested.relative_path, "dir\xEF\xBF\xBD/in.jpg");
-    EXPECT_EQ(nested.name(), "in.jpg");
-    EXPECT_EQ(fs::path(nested.path), tree.root() / "dir\xFE/in.jpg");
-    EXPECT_EQ(result.data.items[2].relative_path, "fine.jpg");
+    EXPECT_EQ(nested.name, "in.jpg");
+    EXPECT_EQ(fs::path(result.data.path(1)), tree.root() / "dir\xFE/in.jpg");
+    EXPECT_EQ(result.data.item(2).relative_path, "fine.jpg");
 }
 
 TEST(ScanDirectory, DeepTreesAreWalkedCompletely) {
@@ -316,7 +315,7 @@ TEST(ScanDirectory, DeepTreesAreWalkedCompletely) {
     std::vector<std::string> expected(files.rbegin(), files.rend());
     expected.push_back("z.jpg");
     EXPECT_EQ(relative_paths(result), expected);
-    EXPECT_TRUE(result.warnings.empty());
+    EXPECT_TRUE(result.data.warnings.empty());
 }
 
 TEST(ScanDirectory, RepeatedScansGiveEqualLists) {
@@ -336,8 +335,9 @@ std::string report_of_scans(const fs::path& root) {
             continue;
         }
         const auto& result = std::get<ScanResult>(outcome);
-        for (const auto& item : result.data.items) report += "item: " + item.relative_path + "\n";
-        for (const auto& warning : result.warnings) report += "warning: " + warning + "\n";
+        for (std::size_t i = 0; i < result.data.size(); ++i)
+            report += "item: " + std::string(result.data.item(i).relative_path) + "\n";
+        for (const auto& warning : result.data.warnings) report += "warning: " + warning + "\n";
     }
     return report;
 }
