@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <optional>
+#include <string>
 
 #include "records/scan_json.hpp"
 
@@ -34,8 +35,11 @@ std::variant<PageQuery, http::Response> decode_page_query(std::string_view query
     std::optional<std::uint64_t> offset, limit;
     boost::urls::encoding_opts options;
     options.space_as_plus = true;
+    // This Boost.URL reads the view given to params_view up to a NUL, past its end (and crashes on
+    // an empty one), so it gets a terminated copy of the query.
+    const std::string text(query);
     try {
-        for (const boost::urls::param& param : boost::urls::params_view(query, options)) {
+        for (const boost::urls::param& param : boost::urls::params_view(text, options)) {
             const bool is_offset = param.key == "offset";
             if (!is_offset && param.key != "limit") continue;
             std::optional<std::uint64_t>& slot = is_offset ? offset : limit;

@@ -131,7 +131,7 @@ describe('a slow scan from the dialog', () => {
         Array.from({ length: 50 }, (_, file) => [`d${folder}/p${file}.jpg`, Buffer.alloc(0)]),
       ).flat(),
     );
-    server = await startServer({ dir: shown.path, args: ['--test-scan-delay-us', '2000'] });
+    server = await startServer({ dir: shown.path, args: ['--test-scan-delay-us', '5000'] });
   });
   after(async () => {
     await server?.stop();
