@@ -414,11 +414,9 @@ describe('over a slideshow', () => {
       await mainButton(page).click();
       await gate.arrived(1);
       const poll = gate.held[0].request.url();
-      const stopped = page.waitForResponse(
-        (response) => response.request().method() === 'DELETE' && response.url() === poll,
-      );
+      const stopped = page.waitForRequest((request) => request.method() === 'DELETE' && request.url() === poll);
       await cancel(page);
-      assert.equal((await stopped).status(), 204);
+      await stopped;
       await directoryDialog(page).waitFor({ state: 'detached' });
       gate.held[0].release();
       await settle(page);

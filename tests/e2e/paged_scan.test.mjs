@@ -4,7 +4,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser, saveScreenshot, startServer } from './support.mjs';
 import { makeMediaFolder, pngBytes, writeJpeg } from './media_fixtures.mjs';
-import { openSlideshow, waitForCounter } from './slideshow_page.mjs';
+import { isPlaying, openSlideshow, progress, waitForCounter } from './slideshow_page.mjs';
 import { directoryDialog, drawer, infoValue } from './panels_support.mjs';
 
 const TOTAL = 1_500;
@@ -131,7 +131,7 @@ describe('a slow scan from the dialog', () => {
         Array.from({ length: 50 }, (_, file) => [`d${folder}/p${file}.jpg`, Buffer.alloc(0)]),
       ).flat(),
     );
-    server = await startServer({ dir: shown.path, args: ['--test-scan-delay-us', '5000'] });
+    server = await startServer({ dir: shown.path, args: ['--test-scan-delay-us', '20000'] });
   });
   after(async () => {
     await server?.stop();
@@ -146,6 +146,14 @@ describe('a slow scan from the dialog', () => {
     return match ? Number(match[1].replace(/,/g, '')) : null;
   };
 
+  async function jobWhenEnded(origin, jobId) {
+    for (;;) {
+      const job = await (await fetch(`${origin}/api/scan-jobs/${jobId}`)).json();
+      if (job.state !== 'running') return job;
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+  }
+
   async function startSlowScan(page) {
     await page.keyboard.press('o');
     const field = directoryDialog(page).locator('.input-bar input');
@@ -158,7 +166,7 @@ describe('a slow scan from the dialog', () => {
   }
 
   test('shows a rising count, and Cancel stops the job and keeps the show playing', async (t) => {
-    const page = await openSlideshow(t, browser, server.origin, { settings: { ...SETTINGS, intervalSeconds: 1 } });
+    const page = await openSlideshow(t, browser, server.origin, { settings: SETTINGS });
     await page.locator('.image-wrapper.loaded img').waitFor();
     const jobId = await startSlowScan(page);
 
@@ -175,18 +183,25 @@ describe('a slow scan from the dialog', () => {
     const later = await countShown(page);
     assert.ok(later > first && later < 2_000, `count went from ${first} to ${later}`);
 
-    const stopped = page.waitForResponse((response) => response.request().method() === 'DELETE');
+    // A request sent with keepalive may outlive the page's own view of it, so the server is
+    // asked how the job ended.
+    const stopped = page.waitForRequest((request) => request.method() === 'DELETE');
     await directoryDialog(page).getByRole('button', { name: 'Cancel' }).click();
-    assert.equal((await stopped).status(), 204);
+    assert.equal((await stopped).url(), `${server.origin}/api/scan-jobs/${jobId}`);
     await directoryDialog(page).waitFor({ state: 'detached' });
-    const job = await (await fetch(`${server.origin}/api/scan-jobs/${jobId}`)).json();
+    const job = await jobWhenEnded(server.origin, jobId);
     assert.equal(job.state, 'cancelled');
     assert.ok(job.found < 2_000, `the walk went on to ${job.found}`);
 
-    // The show behind goes on: same scan, still stepping by itself.
-    const before = Number(await page.locator('.counter-curr').textContent());
-    await waitForCounter(page, before === 1 ? 2 : 1);
-    assert.equal(await infoValue(page, 'Index:').innerText(), `${before === 1 ? 2 : 1} / 2`);
+    // The show behind goes on: the same scan, the same item, its time still running.
+    assert.equal(await infoValue(page, 'Index:').innerText(), '1 / 2');
+    assert.equal(await infoValue(page, 'Name:').innerText(), 'a.jpg');
+    assert.equal(await isPlaying(page), true);
+    const before = await progress(page);
+    await page.waitForFunction(
+      (earlier) => Number.parseFloat(document.querySelector('.progress-bar-fill').style.width) > earlier,
+      before,
+    );
   });
 
   test('the dialog while scanning, at wide and narrow sizes', async (t) => {
@@ -196,7 +211,7 @@ describe('a slow scan from the dialog', () => {
       await startSlowScan(page);
       await page.waitForFunction(() => /Scanning… [1-9]/.test(document.querySelector('.modal-card .btn-primary').textContent));
       await saveScreenshot(page, `dialog-scanning-${width}x800.png`);
-      const stopped = page.waitForResponse((response) => response.request().method() === 'DELETE');
+      const stopped = page.waitForRequest((request) => request.method() === 'DELETE');
       await page.keyboard.press('Escape');
       await stopped;
     }
@@ -265,6 +280,7 @@ describe('a slideshow whose scan the server dropped', () => {
     await notice.getByRole('button', { name: 'Scan Again' }).click();
     await directoryDialog(page).waitFor();
     await directoryDialog(page).locator('.btn-primary:not([disabled])').waitFor();
+    await directoryDialog(page).locator('.input-bar input').fill(folder.path);
     await directoryDialog(page).locator('.btn-primary').click();
     await directoryDialog(page).waitFor({ state: 'detached' });
     await notice.waitFor({ state: 'detached' });

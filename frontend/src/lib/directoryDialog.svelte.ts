@@ -22,6 +22,8 @@ function messageOf(error: unknown, fallback: string): string {
   return fallback;
 }
 
+export const SCAN_STOPPED_MESSAGE = 'The scan stopped before it finished. Please try again.';
+
 export function emptyScanMessage(rootPath: string): string {
   return (
     `No supported images or MP4 videos found in "${rootPath}". ` +
@@ -118,7 +120,12 @@ export class DirectoryDialogState {
         },
         abort.signal,
       );
-      if (summary === null || abort.signal.aborted) return false;
+      if (abort.signal.aborted) return false;
+      if (summary === null) {
+        // Stopped on the server without being asked to here, e.g. while the page went unheard.
+        this.errorMessage = SCAN_STOPPED_MESSAGE;
+        return false;
+      }
       if (!(summary.total > 0)) {
         this.errorMessage = emptyScanMessage(summary.root_path);
         return false;

@@ -251,13 +251,13 @@ describe('a running scan', () => {
     expect(dialog.errorMessage).toBeNull();
   });
 
-  it('a scan cancelled on the server ends quietly', async () => {
+  it('a scan the server stopped on its own says so and loads nothing', async () => {
     const { dialog, deps, held } = heldScan();
     const pending = dialog.scanSelected();
     held.resolve(null);
     expect(await pending).toBe(false);
     expect(dialog.isScanning).toBe(false);
-    expect(dialog.errorMessage).toBeNull();
+    expect(dialog.errorMessage).toBe('The scan stopped before it finished. Please try again.');
     expect(deps.loadScan).not.toHaveBeenCalled();
   });
 
