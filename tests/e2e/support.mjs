@@ -19,7 +19,8 @@ export const screenshotDir =
   fileURLToPath(new URL('../../build/e2e-screenshots', import.meta.url));
 
 const BANNER = /Glimmerdeck is running at: (http:\/\/127\.0\.0\.1:\d+)/;
-const START_TIMEOUT_MS = 15_000;
+// A benchmark's start-up scan of a huge folder may take longer than a test's.
+const START_TIMEOUT_MS = Number(process.env.GLIMMERDECK_START_TIMEOUT_MS ?? 15_000);
 
 function freePort() {
   return new Promise((resolve, reject) => {
