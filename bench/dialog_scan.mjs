@@ -1,8 +1,9 @@
 // Folder dialog to slideshow in headless Chromium: from the click on the dialog's main button
-// to the first frame in which the page shows the new scan's first item, for the 100,000-file
-// benchmark tree, beside `find ROOT -type f` on the same tree in the same run. The page's sign
-// of the new slideshow is the info card reading "1 / {total}" with the dialog gone.
-//   node bench/dialog_scan.mjs   (GLIMMERDECK_BINARY and RUNS may be set)
+// to the first frame in which the page shows the new scan's first item, for the benchmark tree
+// (100,000 files, or GLIMMERDECK_TREE_FILES), beside `find ROOT -type f` on the same tree in the
+// same run. The page's sign of the new slideshow is the info card reading "1 / {total}" with
+// the dialog gone.
+//   node bench/dialog_scan.mjs   (GLIMMERDECK_BINARY, GLIMMERDECK_TREE_FILES and RUNS may be set)
 import { execFileSync, spawnSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { launchBrowser, startServer } from '../tests/e2e/support.mjs';
@@ -38,20 +39,22 @@ function armProbe(page) {
               const index = document.querySelector('.info-card .info-row .value')?.textContent ?? '';
               if (index.startsWith('1 / ') && !document.querySelector('.modal-card')) {
                 const shown = performance.now();
-                const scan = performance
+                const jobs = performance
                   .getEntriesByType('resource')
-                  .filter((entry) => entry.name.endsWith('/api/scan'))
-                  .pop();
+                  .filter((entry) => entry.name.includes('/api/scan-jobs') && entry.startTime >= clicked);
+                const start = jobs[0];
+                const done = jobs[jobs.length - 1];
                 resolve({
                   ms: shown - clicked,
                   index,
-                  // Where the time goes: until the request leaves, the server's answer, the
-                  // body's transfer, and the page's own work after it.
+                  // Where the time goes: until the job is started, the walk until the progress
+                  // answer that carries the scan, that answer's transfer, and the page's own
+                  // work after it.
                   parts: [
-                    scan.requestStart - clicked,
-                    scan.responseStart - scan.requestStart,
-                    scan.responseEnd - scan.responseStart,
-                    shown - scan.responseEnd,
+                    start.responseEnd - clicked,
+                    done.responseStart - start.responseEnd,
+                    done.responseEnd - done.responseStart,
+                    shown - done.responseEnd,
                   ],
                 });
                 return;
@@ -116,10 +119,10 @@ try {
   console.log(`find ROOT -type f                    ${find.toFixed(1).padStart(8)} ms (median of ${runs})`);
   console.log(`main button to new slideshow shown   ${dialog.toFixed(1).padStart(8)} ms (median of ${runs})`);
   console.log(`ratio dialog / find                  ${(dialog / find).toFixed(2).padStart(8)}`);
-  const [leave, answer, transfer, pageWork] = partTimes.map(median);
+  const [started, walk, transfer, pageWork] = partTimes.map(median);
   console.log(
-    `  medians of the parts: request leaves ${leave.toFixed(0)} ms, server answers ${answer.toFixed(0)} ms, ` +
-      `body transfer ${transfer.toFixed(0)} ms, page work after it ${pageWork.toFixed(0)} ms`,
+    `  medians of the parts: job started ${started.toFixed(0)} ms, walk to the final answer ${walk.toFixed(0)} ms, ` +
+      `its transfer ${transfer.toFixed(0)} ms, page work after it ${pageWork.toFixed(0)} ms`,
   );
 } finally {
   await browser.close();

@@ -11,6 +11,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchBrowser, startServer } from '../tests/e2e/support.mjs';
+import { PICTURE_WATCH, timeSteps } from './page_probes.mjs';
 
 const repo = fileURLToPath(new URL('..', import.meta.url));
 const runs = Number(process.env.RUNS ?? 7);
@@ -23,22 +24,6 @@ function ffmpeg(args) {
   execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-y', ...args]);
 }
 
-// Marks the moment a picture is ready in the frame about to be painted: a complete <img>,
-// and in the slideshow one whose wrapper has faded it in.
-const PICTURE_WATCH = () => {
-  window.__picturePainted = null;
-  const shown = () =>
-    [...document.images].some((img) => {
-      const wrapper = img.closest('.image-wrapper');
-      return img.complete && img.naturalWidth > 0 && (!wrapper || wrapper.classList.contains('loaded'));
-    });
-  const check = () => {
-    if (shown()) window.__picturePainted = performance.now();
-    else requestAnimationFrame(check);
-  };
-  requestAnimationFrame(check);
-};
-
 async function timeToPicture(browser, url) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
   try {
@@ -47,7 +32,7 @@ async function timeToPicture(browser, url) {
     await page.goto(url);
     await page.waitForFunction(() => window.__picturePainted !== null, null, { timeout: 60_000 });
     return await page.evaluate(() => {
-      const scan = performance.getEntriesByName(new URL('/api/scan/initial', location.href).href)[0];
+      const scan = performance.getEntriesByName(new URL('/api/scans/initial', location.href).href)[0];
       return { painted: window.__picturePainted, scanArrived: scan ? scan.responseEnd : 0 };
     });
   } finally {
@@ -58,7 +43,7 @@ async function timeToPicture(browser, url) {
 async function firstPicture(browser, tree) {
   const server = await startServer({ dir: tree });
   try {
-    const scan = await (await fetch(`${server.origin}/api/scan/initial`)).json();
+    const scan = await (await fetch(`${server.origin}/api/scans/initial?limit=1`)).json();
     const first = scan.items[0];
     if (!/\.jpe?g$/i.test(first.name)) throw new Error(`first item is not a JPEG: ${first.name}`);
     // The tree's files are empty; the first one becomes a real 1920 x 1080 JPEG.
@@ -75,7 +60,7 @@ async function firstPicture(browser, tree) {
       bare.push((await timeToPicture(browser, `${server.origin}/api/media/${scan.scan_id}/${first.id}`)).painted);
     }
     const ratio = median(page) / median(bare);
-    console.log(`time to first picture, ${scan.items.length} items: slideshow ${ms(median(page))}, ` +
+    console.log(`time to first picture, ${scan.total} items: slideshow ${ms(median(page))}, ` +
       `bare JPEG ${ms(median(bare))}, ratio ${ratio.toFixed(2)} (target <= 2.0); ` +
       `the scan answer has fully arrived at ${ms(median(scanArrived))}`);
   } finally {
@@ -90,29 +75,7 @@ async function stepTimes(browser, folder) {
     const page = await context.newPage();
     await page.goto(server.origin);
     await page.locator('.image-wrapper.loaded img').waitFor();
-    await page.keyboard.press(' '); // paused, so only the key steps
-    const viewer = [];
-    for (let step = 0; step < steps; step++) {
-      await page.waitForFunction(() => {
-        const link = document.querySelector('link[rel="prefetch"]');
-        return link && performance.getEntriesByName(link.href).length > 0;
-      });
-      await page.evaluate(() => {
-        window.__pressedAt = null;
-        window.addEventListener('keydown', () => (window.__pressedAt = performance.now()), { once: true, capture: true });
-      });
-      const before = await page.locator('.image-wrapper img').getAttribute('src');
-      await page.keyboard.press('ArrowRight');
-      const painted = await page.evaluate((previous) => new Promise((resolve) => {
-        const check = () => {
-          const img = document.querySelector('.image-wrapper.loaded img');
-          if (img && img.getAttribute('src') !== previous && img.complete) resolve(performance.now());
-          else requestAnimationFrame(check);
-        };
-        check();
-      }), before);
-      viewer.push(painted - (await page.evaluate(() => window.__pressedAt)));
-    }
+    const viewer = await timeSteps(page, steps);
 
     // The peer: a bare <img> in a page of the same origin switching to prefetched pictures.
     const bare = await page.evaluate(async ([count]) => {

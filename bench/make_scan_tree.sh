@@ -2,13 +2,13 @@
 # Builds (once) a photo-library-like tree for scan benchmarks and prints its path:
 # 100,000 empty files (80 % pictures and videos, 20 % other files) in 1,000 folders three
 # levels deep, plus a few dot folders that a scan must not enter. SCAN_TREE_FILES=1000000
-# builds ten times as many years of the same shape instead.
+# (or GLIMMERDECK_TREE_FILES, a multiple of 10,000) builds as many years of the same shape instead.
 #   make_scan_tree.sh [DATA_DIR]   (default: build/bench-data in the repository)
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 data=${1:-${GLIMMERDECK_BENCH_DATA:-$repo/build/bench-data}}
-files=${SCAN_TREE_FILES:-100000}
+files=${GLIMMERDECK_TREE_FILES:-${SCAN_TREE_FILES:-100000}}
 years=$((files / 10000))
 suffix=$([[ $files == 100000 ]] && echo "" || echo "-$files")
 tree=$data/scan-tree$suffix

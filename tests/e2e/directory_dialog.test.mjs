@@ -247,7 +247,7 @@ describe('over the start screen', () => {
     const { page } = await openDialog(t);
     await field(page).fill(`${home.path}/media`);
     await directoryDialog(page).getByRole('checkbox').uncheck();
-    const scan = page.waitForRequest((request) => request.url().endsWith('/api/scan'));
+    const scan = page.waitForRequest((request) => request.url().endsWith('/api/scan-jobs'));
     await mainButton(page).click();
     const request = await scan;
     assert.equal(request.method(), 'POST');
@@ -410,24 +410,53 @@ describe('over a slideshow', () => {
     assert.equal(await drawer(page).locator('.drawer-title').innerText(), 'MEDIA GALLERY (1 ITEMS)');
   });
 
-  test('a scan still loads when the dialog was dismissed while it ran', async (t) => {
+  // The job's progress requests are held, so the scan stays "running" for the page.
+  const isJobPoll = (url) => url.pathname.startsWith('/api/scan-jobs/');
+
+  test('a scan still loads when the dialog was closed while it ran', async (t) => {
     const page = await openSlideshow(t);
-    const gate = await holdRequests(page, (url) => url.pathname === '/api/scan');
+    const gate = await holdRequests(page, isJobPoll, { method: 'GET' });
     await openDialog(page, mediaRoot());
     await field(page).fill(`${mediaRoot()}/more`);
     await mainButton(page).click();
     await gate.arrived(1);
-    assert.equal(await mainButton(page).innerText(), 'Scanning Media...');
+    assert.equal(await mainButton(page).innerText(), 'Scanning… 0 files');
     assert.equal(await mainButton(page).isDisabled(), true);
-    assert.equal(await directoryDialog(page).getByRole('button', { name: 'Cancel' }).isDisabled(), true);
+    assert.equal(await directoryDialog(page).getByRole('button', { name: 'Cancel' }).isEnabled(), true);
     assert.equal(await browseButton(page).isDisabled(), true);
 
-    await page.keyboard.press('Escape');
+    await directoryDialog(page).getByRole('button', { name: 'Close' }).click();
     await directoryDialog(page).waitFor({ state: 'detached' });
     assert.equal(await infoValue(page, 'Index:').innerText(), '1 / 4');
     gate.held[0].release();
     await waitForIndex(page, '1 / 1');
   });
+
+  for (const [label, cancel] of [
+    ['Cancel', (page) => directoryDialog(page).getByRole('button', { name: 'Cancel' }).click()],
+    ['Escape', (page) => page.keyboard.press('Escape')],
+  ]) {
+    test(`${label} during a scan stops its job and keeps the slideshow as it was`, async (t) => {
+      const page = await openSlideshow(t);
+      await page.keyboard.press('ArrowRight');
+      await waitForIndex(page, '2 / 4');
+      const gate = await holdRequests(page, isJobPoll, { method: 'GET' });
+      await openDialog(page, mediaRoot());
+      await field(page).fill(`${mediaRoot()}/more`);
+      await mainButton(page).click();
+      await gate.arrived(1);
+      const poll = gate.held[0].request.url();
+      const stopped = page.waitForRequest((request) => request.method() === 'DELETE' && request.url() === poll);
+      await cancel(page);
+      await stopped;
+      await directoryDialog(page).waitFor({ state: 'detached' });
+      gate.held[0].release();
+      await settle(page);
+      assert.equal(await infoValue(page, 'Index:').innerText(), '2 / 4');
+      assert.equal(await infoValue(page, 'Name:').innerText(), 'x.jpg');
+      assert.equal(gate.held.length, 1, 'no progress request after the cancel');
+    });
+  }
 
   test('a scan that finds nothing leaves the slideshow as it was', async (t) => {
     const page = await openSlideshow(t);
@@ -443,7 +472,7 @@ describe('over a slideshow', () => {
   });
 
   test('a failed scan shows the server text', async (t) => {
-    const page = await openSlideshow(t, { expectedErrors: ['/api/scan'] });
+    const page = await openSlideshow(t, { expectedErrors: ['/api/scan-jobs'] });
     await openDialog(page, mediaRoot());
     await field(page).fill(`${mediaRoot()}/p1.jpg`);
     await mainButton(page).click();

@@ -32,7 +32,7 @@ export async function openPage(browser, t, { viewport = { width: 1280, height: 8
   await pauseClock(context);
   const page = await context.newPage();
   const problems = [];
-  const expected = ['/api/scan/initial', ...expectedErrors];
+  const expected = ['/api/scans/initial', ...expectedErrors];
   page.on('pageerror', (error) => problems.push(error.message));
   page.on('console', (message) => {
     const url = message.location().url ?? '';
@@ -59,23 +59,42 @@ export function fakeScan(count, { scanId = 'big-scan', videoEvery = 0 } = {}) {
   return { scan_id: scanId, root_path: '/made/up', total: count, items, warnings: [] };
 }
 
-// Serves a made-up start-up scan of `count` items and a tiny picture for every media URL.
+const PAGE_LIMIT = 200;
+
+// Serves a made-up start-up scan of `count` items as the server's paged reading does (the
+// summary with the first page, then any range), and a tiny picture for every media URL.
+// Returns the ranges the page asked for.
 export async function serveFakeScan(page, count, options) {
-  const body = JSON.stringify(fakeScan(count, options));
-  await page.route('**/api/scan/initial', (route) =>
-    route.fulfill({ status: 200, contentType: 'application/json', body }),
+  const scan = fakeScan(count, options);
+  const ranges = [];
+  const json = (route, body) =>
+    route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(body) });
+  await page.route('**/api/scans/initial', (route) =>
+    json(route, { ...scan, items: scan.items.slice(0, PAGE_LIMIT) }),
+  );
+  await page.route(
+    (url) => /^\/api\/scans\/[^/]+\/items$/.test(url.pathname),
+    (route) => {
+      const query = new URL(route.request().url()).searchParams;
+      const offset = Number(query.get('offset') ?? 0);
+      const limit = Math.min(1000, Number(query.get('limit') ?? PAGE_LIMIT));
+      ranges.push([offset, limit]);
+      return json(route, { offset, items: scan.items.slice(offset, offset + limit) });
+    },
   );
   await page.route('**/api/media/**', (route) =>
     route.fulfill({ status: 200, contentType: 'image/png', body: TINY_PNG }),
   );
+  return { ranges };
 }
 
-// Holds every request matching `pattern` (a glob or a URL predicate) until the test releases
-// it; `arrived(count)` resolves once `count` requests are held.
-export async function holdRequests(page, pattern) {
+// Holds every request matching `pattern` (a glob or a URL predicate), and `method` when given,
+// until the test releases it; `arrived(count)` resolves once `count` requests are held.
+export async function holdRequests(page, pattern, { method } = {}) {
   const held = [];
   const waiters = [];
   await page.route(pattern, async (route) => {
+    if (method && route.request().method() !== method) return route.fallback();
     let release;
     const gate = new Promise((resolve) => (release = resolve));
     held.push({ request: route.request(), release });

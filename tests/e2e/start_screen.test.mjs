@@ -34,7 +34,7 @@ async function openPage(t, viewport = { width: 1280, height: 800 }) {
   page.on('console', (message) => {
     // Without a start-up folder the server answers the start-up scan with 404, which the
     // browser logs by itself; the page must log nothing else.
-    const expected404 = message.location().url.endsWith('/api/scan/initial');
+    const expected404 = message.location().url.endsWith('/api/scans/initial');
     if (message.type() === 'error' && !expected404) problems.push(message.text());
   });
   t.after(() => assert.deepEqual(problems, [], 'the page reported errors'));
@@ -54,11 +54,11 @@ test('the page stays black while the start-up scan is pending', async (t) => {
   const page = await openPage(t);
   let release;
   const held = new Promise((resolve) => (release = resolve));
-  await page.route('**/api/scan/initial', async (route) => {
+  await page.route('**/api/scans/initial', async (route) => {
     await held;
     await route.continue();
   });
-  const asked = page.waitForRequest('**/api/scan/initial');
+  const asked = page.waitForRequest('**/api/scans/initial');
   await page.goto(server.origin);
   await asked;
 

@@ -32,7 +32,7 @@ async function openAfterStartupScan(t, origin) {
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   t.after(() => assert.deepEqual(errors, [], 'the page threw'));
-  const answered = page.waitForResponse('**/api/scan/initial');
+  const answered = page.waitForResponse('**/api/scans/initial');
   await page.goto(origin);
   const response = await answered;
   const body = await response.json();
@@ -44,6 +44,7 @@ describe('a start-up folder', () => {
   test('with pictures shows the slideshow instead of the start screen', async (t) => {
     const server = await serve(t, ['b.png', 'a.png', 'nested/c.jpg']);
     const { page, body } = await openAfterStartupScan(t, server.origin);
+    assert.equal(body.total, 3);
     assert.equal(body.items.length, 3);
 
     assert.equal(await page.locator('main.app-container').count(), 1);
@@ -61,7 +62,7 @@ describe('a start-up folder', () => {
   test('without media counts as none: the start screen shows', async (t) => {
     const server = await serve(t, []);
     const { page, body } = await openAfterStartupScan(t, server.origin);
-    assert.equal(body.items.length, 0);
+    assert.equal(body.total, 0);
     assert.equal(await page.locator('.empty-hero').count(), 1);
   });
 });

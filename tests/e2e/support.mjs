@@ -19,7 +19,8 @@ export const screenshotDir =
   fileURLToPath(new URL('../../build/e2e-screenshots', import.meta.url));
 
 const BANNER = /Glimmerdeck is running at: (http:\/\/127\.0\.0\.1:\d+)/;
-const START_TIMEOUT_MS = 15_000;
+// A benchmark's start-up scan of a huge folder may take longer than a test's.
+const START_TIMEOUT_MS = Number(process.env.GLIMMERDECK_START_TIMEOUT_MS ?? 15_000);
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -32,8 +33,8 @@ function freePort() {
   });
 }
 
-function startOnce(port, dir, env) {
-  const args = ['--no-open', '--port', String(port)];
+function startOnce(port, dir, env, extraArgs = []) {
+  const args = ['--no-open', '--port', String(port), ...extraArgs];
   if (dir) args.push('--dir', dir);
   const child = spawn(binary, args, {
     stdio: ['ignore', 'pipe', 'pipe'],
@@ -68,11 +69,12 @@ function startOnce(port, dir, env) {
 
 // Starts the server on a free port and resolves once its banner is out. The port probe can
 // race with another process, so a failed bind (exit status 1) is tried again on a new port.
-// `env` adds to or overrides the server's environment (HOME picks its default folder).
-export async function startServer({ dir, env } = {}) {
+// `env` adds to or overrides the server's environment (HOME picks its default folder); `args`
+// adds command-line switches.
+export async function startServer({ dir, env, args } = {}) {
   for (let attempt = 1; ; attempt++) {
     try {
-      const { child, origin } = await startOnce(await freePort(), dir, env);
+      const { child, origin } = await startOnce(await freePort(), dir, env, args);
       return {
         origin,
         async stop() {

@@ -1,4 +1,13 @@
-import type { BrowseResponse, ScanResponse } from './types';
+// The page's requests to its server, and every media URL it loads.
+import type { BrowseResponse, ItemPage, ScanJobStatus, ScanSummary } from './types';
+
+// A paged read of a scan the server no longer holds (dropped for a newer one, or expired).
+export class ScanSessionGoneError extends Error {
+  constructor(message: string) {
+    super(message);
+    this.name = 'ScanSessionGoneError';
+  }
+}
 
 // The server's own `error` text beats our generic one; a body that is not JSON is ignored.
 async function failureMessage(response: Response, fallback: string): Promise<string> {
@@ -25,8 +34,43 @@ export async function browseDirectory(path?: string): Promise<BrowseResponse> {
   return (await response.json()) as BrowseResponse;
 }
 
-export async function requestScan(path: string, recursive = true): Promise<ScanResponse> {
-  const response = await fetch('/api/scan', {
+// Never fails: without a usable start-up scan the page simply shows its start screen.
+export async function fetchInitialScan(): Promise<ScanSummary | null> {
+  try {
+    const response = await fetch('/api/scans/initial');
+    if (!response.ok) return null;
+    return (await response.json()) as ScanSummary;
+  } catch {
+    return null;
+  }
+}
+
+export async function fetchItemPage(
+  scanId: string,
+  offset: number,
+  limit: number,
+): Promise<ItemPage> {
+  const response = await fetch(
+    `/api/scans/${encodeURIComponent(scanId)}/items?offset=${offset}&limit=${limit}`,
+  );
+  if (response.status === 404) {
+    throw new ScanSessionGoneError(
+      await failureMessage(response, 'Scan session not found or expired'),
+    );
+  }
+  if (!response.ok) {
+    throw new Error(await failureMessage(response, `Failed to read items (${response.status})`));
+  }
+  return (await response.json()) as ItemPage;
+}
+
+function scanJobUrl(jobId: string): string {
+  return `/api/scan-jobs/${encodeURIComponent(jobId)}`;
+}
+
+// Starts a walk on the server and yields its job id; failures read as a failed scan.
+export async function startScanJob(path: string, recursive = true): Promise<string> {
+  const response = await fetch('/api/scan-jobs', {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
     body: JSON.stringify({ path, recursive }),
@@ -34,18 +78,22 @@ export async function requestScan(path: string, recursive = true): Promise<ScanR
   if (!response.ok) {
     throw new Error(await failureMessage(response, `Failed to scan directory (${response.status})`));
   }
-  return (await response.json()) as ScanResponse;
+  const { job_id: jobId } = (await response.json()) as { job_id: string };
+  return jobId;
 }
 
-// Never fails: without a usable start-up scan the page simply shows its start screen.
-export async function fetchInitialScan(): Promise<ScanResponse | null> {
-  try {
-    const response = await fetch('/api/scan/initial');
-    if (!response.ok) return null;
-    return (await response.json()) as ScanResponse;
-  } catch {
-    return null;
+export async function readScanJob(jobId: string): Promise<ScanJobStatus> {
+  const response = await fetch(scanJobUrl(jobId));
+  if (!response.ok) {
+    throw new Error(await failureMessage(response, `Failed to scan directory (${response.status})`));
   }
+  return (await response.json()) as ScanJobStatus;
+}
+
+// Keepalive lets the request outlive a page that is being closed. Nothing waits for the answer:
+// a job nobody polls stops on its own soon after.
+export function cancelScanJob(jobId: string): void {
+  fetch(scanJobUrl(jobId), { method: 'DELETE', keepalive: true }).catch(() => undefined);
 }
 
 export function mediaUrl(scanId: string, id: number): string {

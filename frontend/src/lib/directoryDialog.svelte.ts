@@ -1,12 +1,19 @@
 // The folder dialog's state and its two requests: listing a folder and scanning the chosen one.
-import { browseDirectory, requestScan } from './api';
-import type { BrowseResponse, RootShortcut, ScanResponse } from './types';
+import { browseDirectory, cancelScanJob, readScanJob, startScanJob } from './api';
+import { runScanJob } from './scanJob';
+import type { BrowseResponse, RootShortcut, ScanSummary } from './types';
 
 export interface DirectoryDialogDeps {
   browse: (path?: string) => Promise<BrowseResponse>;
-  scan: (path: string, recursive: boolean) => Promise<ScanResponse>;
+  // The finished scan, or null when it was cancelled; `onProgress` hears the running count.
+  scan: (
+    path: string,
+    recursive: boolean,
+    onProgress: (found: number) => void,
+    signal: AbortSignal,
+  ) => Promise<ScanSummary | null>;
   // Hands a scan with items to the slideshow.
-  loadScan: (response: ScanResponse) => void;
+  loadScan: (summary: ScanSummary) => void;
 }
 
 function messageOf(error: unknown, fallback: string): string {
@@ -14,6 +21,8 @@ function messageOf(error: unknown, fallback: string): string {
   if (typeof error === 'string' && error !== '') return error;
   return fallback;
 }
+
+export const SCAN_STOPPED_MESSAGE = 'The scan stopped before it finished. Please try again.';
 
 export function emptyScanMessage(rootPath: string): string {
   return (
@@ -39,6 +48,8 @@ export function isActivePill(root: RootShortcut, currentPath: string): boolean {
 export class DirectoryDialogState {
   isLoading = $state(false);
   isScanning = $state(false);
+  // Media files the running scan has found so far.
+  scanFound = $state(0);
   errorMessage = $state<string | null>(null);
   currentPath = $state('');
   inputPath = $state('');
@@ -46,6 +57,7 @@ export class DirectoryDialogState {
   browseData = $state.raw<BrowseResponse | null>(null);
 
   readonly #deps: DirectoryDialogDeps;
+  #scanAbort: AbortController | null = null;
 
   constructor(deps: DirectoryDialogDeps) {
     this.#deps = deps;
@@ -95,25 +107,61 @@ export class DirectoryDialogState {
   async scanSelected(): Promise<boolean> {
     const path = this.pathToScan;
     if (path === '') return false;
+    const abort = new AbortController();
+    this.#scanAbort = abort;
     this.isScanning = true;
+    this.scanFound = 0;
     this.errorMessage = null;
     try {
-      const response = await this.#deps.scan(path, this.recursive);
-      if (!Array.isArray(response.items) || response.items.length === 0) {
-        this.errorMessage = emptyScanMessage(response.root_path);
+      const summary = await this.#deps.scan(
+        path,
+        this.recursive,
+        (found) => {
+          if (!abort.signal.aborted) this.scanFound = found;
+        },
+        abort.signal,
+      );
+      if (abort.signal.aborted) return false;
+      if (summary === null) {
+        // Stopped on the server without being asked to here, e.g. while the page went unheard.
+        this.errorMessage = SCAN_STOPPED_MESSAGE;
         return false;
       }
-      this.#deps.loadScan(response);
+      if (!(summary.total > 0)) {
+        this.errorMessage = emptyScanMessage(summary.root_path);
+        return false;
+      }
+      this.#deps.loadScan(summary);
       return true;
     } catch (error) {
+      if (abort.signal.aborted) return false;
       this.errorMessage = messageOf(error, 'Failed to scan directory');
       return false;
     } finally {
-      this.isScanning = false;
+      if (this.#scanAbort === abort) {
+        this.#scanAbort = null;
+        this.isScanning = false;
+      }
     }
+  }
+
+  // Stops the running scan on the server; the slideshow behind stays as it was.
+  cancelScan(): void {
+    const abort = this.#scanAbort;
+    if (!abort) return;
+    this.#scanAbort = null;
+    this.isScanning = false;
+    abort.abort();
   }
 }
 
-export function createDirectoryDialog(loadScan: (response: ScanResponse) => void): DirectoryDialogState {
-  return new DirectoryDialogState({ browse: browseDirectory, scan: requestScan, loadScan });
+const scanJobApi = { start: startScanJob, read: readScanJob, cancel: cancelScanJob };
+
+export function createDirectoryDialog(loadScan: (summary: ScanSummary) => void): DirectoryDialogState {
+  return new DirectoryDialogState({
+    browse: browseDirectory,
+    scan: (path, recursive, onProgress, signal) =>
+      runScanJob(scanJobApi, path, recursive, { onProgress, signal }),
+    loadScan,
+  });
 }

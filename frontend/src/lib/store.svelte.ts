@@ -1,5 +1,7 @@
-import { SvelteSet } from 'svelte/reactivity';
-import { mediaUrl } from './api';
+// The page's one store: the loaded scan, the position in it, play state, preferences, panels
+// and the navigation rules.
+import { fetchItemPage, mediaUrl, ScanSessionGoneError } from './api';
+import { ItemPages } from './itemPages';
 import {
   applyStoredSettings,
   copySetting,
@@ -9,7 +11,8 @@ import {
   type Settings,
   type StoredSettings,
 } from './settings';
-import type { MediaItem, ScanResponse } from './types';
+import { ShuffleHistory } from './shuffleHistory';
+import type { MediaItem, ScanSummary } from './types';
 import { UnvisitedIndex } from './unvisitedIndex';
 
 const DEFAULT_SETTINGS: Settings = {
@@ -24,19 +27,27 @@ const DEFAULT_SETTINGS: Settings = {
 const MIN_INTERVAL_SECONDS = 1;
 const MAX_INTERVAL_SECONDS = 300;
 
+export type ItemPageReader = (scanId: string, offset: number, limit: number) => Promise<MediaItem[]>;
+
 export interface StoreOptions {
   // Uniform on [0, 1); injectable so that shuffle tests can be repeated.
   random?: () => number;
+  readItems?: ItemPageReader;
+  pageSize?: number;
+  maxPages?: number;
 }
 
-// The page's one store. `items` is raw state, always replaced and never mutated: a step that
-// changes nothing then notifies nobody, and the media viewer does not restart the item on
-// screen. The shuffle's history and visited set grow in place, so that a step costs the same
-// with a hundred items or a hundred thousand.
+const readItemsFromServer: ItemPageReader = async (scanId, offset, limit) =>
+  (await fetchItemPage(scanId, offset, limit)).items;
+
+// The page's one store. It holds the scan's count and a bounded cache of its item pages, never
+// the whole list: reading an item whose page is not here asks the server for that page, and the
+// readers see it when it arrives. The shuffle's history and visited set are packed numbers and
+// bits, and grow in place, so a step costs the same with a hundred items or a million.
 export class SlideshowStore {
   scanId = $state<string | null>(null);
   rootPath = $state<string | null>(null);
-  items = $state.raw<MediaItem[]>([]);
+  total = $state(0);
   currentIndex = $state(0);
   isPlaying = $state(false);
   intervalSeconds = $state(DEFAULT_SETTINGS.intervalSeconds);
@@ -49,36 +60,58 @@ export class SlideshowStore {
   videoAutoAdvanceOnEnd = $state(DEFAULT_SETTINGS.videoAutoAdvanceOnEnd);
   isHudVisible = $state(true);
   isHoveringHud = $state(false);
-  history = $state<number[]>([]);
+  // No view shows these two; only the draws read them.
+  history = new ShuffleHistory();
   historyPos = $state(-1);
-  visitedSet = $state.raw<ReadonlySet<number>>(new SvelteSet());
+  visitedSet = new UnvisitedIndex(0);
   progress = $state(0);
   videoCurrentTime = $state(0);
   videoDuration = $state(0);
+  // The server no longer holds the loaded scan: its pages cannot be read any more.
+  sessionLost = $state(false);
 
-  currentItem = $derived(
-    this.currentIndex >= 0 && this.currentIndex < this.items.length
-      ? this.items[this.currentIndex]
-      : null,
-  );
-  total = $derived(this.items.length);
+  // Bumped when a page arrives, so item readers look again.
+  #pagesVersion = $state(0);
+  #pages: ItemPages | null = null;
+
+  currentItem = $derived(this.itemAt(this.currentIndex));
   currentMediaUrl = $derived(
     this.scanId !== null && this.currentItem !== null
       ? mediaUrl(this.scanId, this.currentItem.id)
       : null,
   );
-  hasMedia = $derived(this.items.length > 0);
+  hasMedia = $derived(this.total > 0);
 
   readonly #random: () => number;
-  // The draw's view of `visitedSet`, rebuilt when the set or the list is replaced.
-  #unvisited: { index: UnvisitedIndex; set: ReadonlySet<number> } | null = null;
+  readonly #readItems: ItemPageReader;
+  readonly #pageSize: number | undefined;
+  readonly #maxPages: number | undefined;
   // The stored record as this tab last read or wrote it, to tell other tabs' changes apart.
   #seenSettings: Settings;
 
   constructor(options: StoreOptions = {}) {
     this.#random = options.random ?? Math.random;
+    this.#readItems = options.readItems ?? readItemsFromServer;
+    this.#pageSize = options.pageSize;
+    this.#maxPages = options.maxPages;
     this.#seenSettings = applyStoredSettings(DEFAULT_SETTINGS, loadSettings());
     this.#applySettings(this.#seenSettings);
+  }
+
+  // The item at `index` when its page is here; otherwise null, and its page is on its way.
+  itemAt(index: number): MediaItem | null {
+    void this.#pagesVersion;
+    const pages = this.#pages;
+    if (!pages) return null;
+    const item = pages.peek(index);
+    if (item) return item;
+    void pages.request(index, index + 1);
+    return null;
+  }
+
+  // Resolves once the items start .. end - 1 can be read (or their pages failed).
+  loadItems(start: number, end: number): Promise<void> {
+    return this.#pages?.request(start, end) ?? Promise.resolve();
   }
 
   // Other tabs write the same record: the changed key goes into what is stored now, so that
@@ -99,21 +132,35 @@ export class SlideshowStore {
     this.#applySettings(merged);
   }
 
-  loadScan(response: ScanResponse): void {
-    this.scanId = response.scan_id;
-    this.rootPath = response.root_path;
-    this.items = response.items;
+  loadScan(summary: ScanSummary): void {
+    const scanId = summary.scan_id;
+    const read = (offset: number, limit: number) => this.#readItems(scanId, offset, limit);
+    const pages = new ItemPages(summary.total, read, {
+      pageSize: this.#pageSize,
+      maxPages: this.#maxPages,
+      onLoad: () => {
+        if (this.#pages === pages) this.#pagesVersion += 1;
+      },
+      onError: (error) => this.#pageFailed(pages, error),
+    });
+    pages.seed(summary.items);
+    this.#pages = pages;
+    this.#pagesVersion += 1;
+    this.sessionLost = false;
+    this.scanId = scanId;
+    this.rootPath = summary.root_path;
+    this.total = summary.total;
     this.currentIndex = 0;
     this.progress = 0;
-    this.history = [0];
+    this.history = new ShuffleHistory([0]);
     this.historyPos = 0;
-    this.visitedSet = new SvelteSet([0]);
+    this.visitedSet = new UnvisitedIndex(summary.total, [0]);
     this.isPlaying = true;
     this.showDirectoryModal = false;
   }
 
   next(): void {
-    const n = this.items.length;
+    const n = this.total;
     if (n === 0) return;
     this.progress = 0;
     if (this.shuffle) {
@@ -124,12 +171,12 @@ export class SlideshowStore {
   }
 
   previous(): void {
-    const n = this.items.length;
+    const n = this.total;
     if (n === 0) return;
     this.progress = 0;
     if (this.shuffle && this.historyPos > 0) {
       this.historyPos -= 1;
-      this.currentIndex = this.history[this.historyPos];
+      this.currentIndex = this.history.at(this.historyPos);
       return;
     }
     // At the start of the history the step is sequential and goes unrecorded.
@@ -137,12 +184,11 @@ export class SlideshowStore {
   }
 
   goTo(index: number): void {
-    const n = this.items.length;
-    if (!Number.isInteger(index) || index < 0 || index >= n) return;
+    if (!Number.isInteger(index) || index < 0 || index >= this.total) return;
     this.progress = 0;
     this.currentIndex = index;
     if (this.shuffle) {
-      this.history.length = this.historyPos + 1;
+      this.history.truncate(this.historyPos + 1);
       this.history.push(index);
       this.historyPos = this.history.length - 1;
       this.#markVisited(index);
@@ -234,20 +280,22 @@ export class SlideshowStore {
 
   // A shuffle turned on starts its history at the item on screen.
   #restartShuffleHistory(): void {
-    if (this.items.length === 0) return;
-    this.history = [this.currentIndex];
+    if (this.total === 0) return;
+    this.history = new ShuffleHistory([this.currentIndex]);
     this.historyPos = 0;
-    this.visitedSet = new SvelteSet([this.currentIndex]);
+    this.visitedSet = new UnvisitedIndex(this.total, [this.currentIndex]);
   }
 
   #shuffleNext(n: number): void {
     // Stepped back before: replay the recorded order instead of drawing.
     if (this.historyPos < this.history.length - 1) {
       this.historyPos += 1;
-      this.currentIndex = this.history[this.historyPos];
+      this.currentIndex = this.history.at(this.historyPos);
       return;
     }
-    if (this.visitedSet.size >= n) this.visitedSet = new SvelteSet([this.currentIndex]);
+    if (this.visitedSet.visitedCount >= n) {
+      this.visitedSet = new UnvisitedIndex(n, [this.currentIndex]);
+    }
     const pick = this.#draw(n);
     this.#markVisited(pick);
     this.history.push(pick);
@@ -258,7 +306,7 @@ export class SlideshowStore {
   // Uniform among the items not yet shown in this cycle, never the one on screen: the k-th of
   // those in ascending order, found without walking the list.
   #draw(n: number): number {
-    const pool = this.#unvisitedIndex(n);
+    const pool = this.visitedSet;
     const currentIsCandidate =
       this.currentIndex >= 0 && this.currentIndex < n && !pool.isVisited(this.currentIndex);
     const count = pool.remaining - (currentIsCandidate ? 1 : 0);
@@ -268,23 +316,16 @@ export class SlideshowStore {
     return currentIsCandidate && pick >= this.currentIndex ? pool.kth(slot + 1) : pick;
   }
 
-  #unvisitedIndex(n: number): UnvisitedIndex {
-    const cached = this.#unvisited;
-    if (cached && cached.set === this.visitedSet && cached.index.size === n) return cached.index;
-    const index = new UnvisitedIndex(n, this.visitedSet);
-    this.#unvisited = { index, set: this.visitedSet };
-    return index;
+  #markVisited(index: number): void {
+    // A set made for another count (shuffle turned on before any scan) starts afresh.
+    if (this.visitedSet.size !== this.total) this.visitedSet = new UnvisitedIndex(this.total);
+    this.visitedSet.markVisited(index);
   }
 
-  #markVisited(index: number): void {
-    if (this.visitedSet.has(index)) return;
-    if (this.visitedSet instanceof SvelteSet) {
-      this.visitedSet.add(index);
-    } else {
-      this.visitedSet = new SvelteSet([...this.visitedSet, index]);
-    }
-    const cached = this.#unvisited;
-    if (cached && cached.set === this.visitedSet) cached.index.markVisited(index);
+  #pageFailed(pages: ItemPages, error: unknown): void {
+    if (this.#pages !== pages) return;
+    if (error instanceof ScanSessionGoneError) this.sessionLost = true;
+    else console.warn('Failed to read items:', error);
   }
 }
 

@@ -10,13 +10,25 @@ export interface MediaItem {
   extension: string;
 }
 
-export interface ScanResponse {
+// A stored scan as the paged reading answers it: the whole count, the first page of items.
+export interface ScanSummary {
   scan_id: string;
   root_path: string;
   total: number;
-  items: MediaItem[];
   warnings: string[];
+  items: MediaItem[];
 }
+
+export interface ItemPage {
+  offset: number;
+  items: MediaItem[];
+}
+
+export type ScanJobStatus =
+  | { state: 'running'; found: number }
+  | { state: 'done'; found: number; scan: ScanSummary }
+  | { state: 'failed'; found: number; error: string }
+  | { state: 'cancelled'; found: number };
 
 export interface RootShortcut {
   name: string;

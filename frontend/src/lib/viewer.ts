@@ -4,14 +4,16 @@ import type { MediaItem } from './types';
 
 export const SEEK_STEP_SECONDS = 5;
 
-// The next picture in list order (shuffle or not); videos are never prefetched. Constant work.
+// The next picture in list order (shuffle or not); videos are never prefetched, nor an item
+// whose page has not arrived yet. Constant work.
 export function nextImageUrl(
   scanId: string | null,
-  items: readonly MediaItem[],
+  total: number,
   currentIndex: number,
+  itemAt: (index: number) => MediaItem | null,
 ): string | null {
-  if (scanId === null || items.length < 2) return null;
-  const next = items[(currentIndex + 1) % items.length];
+  if (scanId === null || total < 2) return null;
+  const next = itemAt((currentIndex + 1) % total);
   return next?.kind === 'image' ? mediaUrl(scanId, next.id) : null;
 }
 

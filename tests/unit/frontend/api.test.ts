@@ -1,9 +1,13 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
   browseDirectory,
+  cancelScanJob,
   fetchInitialScan,
+  fetchItemPage,
   mediaUrl,
-  requestScan,
+  readScanJob,
+  ScanSessionGoneError,
+  startScanJob,
 } from '../../../frontend/src/lib/api';
 import { scanOf } from './fakes';
 
@@ -44,25 +48,65 @@ describe('browseDirectory', () => {
   });
 });
 
-describe('requestScan', () => {
+describe('scan jobs', () => {
   it.each([
     ['recursive by default', undefined, '{"path":"/pics","recursive":true}'],
     ['flat when asked', false, '{"path":"/pics","recursive":false}'],
-  ])('posts JSON, %s', async (_label, recursive, body) => {
-    const fetchMock = answerWith(200, JSON.stringify(scanOf(2)));
-    await expect(requestScan('/pics', recursive)).resolves.toEqual(scanOf(2));
-    expect(fetchMock).toHaveBeenCalledWith('/api/scan', {
+  ])('start with a JSON post, %s, and yield the job id', async (_label, recursive, body) => {
+    const fetchMock = answerWith(202, '{"job_id":"4b0c"}');
+    await expect(startScanJob('/pics', recursive)).resolves.toBe('4b0c');
+    expect(fetchMock).toHaveBeenCalledWith('/api/scan-jobs', {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
       body,
     });
+  });
+
+  it('are read by their encoded id', async () => {
+    const fetchMock = answerWith(200, '{"state":"running","found":12}');
+    await expect(readScanJob('a/b')).resolves.toEqual({ state: 'running', found: 12 });
+    expect(fetchMock).toHaveBeenCalledWith('/api/scan-jobs/a%2Fb');
+  });
+
+  it('are cancelled with a request that outlives a closing page, and never fail', async () => {
+    const fetchMock = vi.fn(async () => {
+      throw new TypeError('Failed to fetch');
+    });
+    vi.stubGlobal('fetch', fetchMock);
+    expect(() => cancelScanJob('j 1')).not.toThrow();
+    expect(fetchMock).toHaveBeenCalledWith('/api/scan-jobs/j%201', {
+      method: 'DELETE',
+      keepalive: true,
+    });
+  });
+});
+
+describe('fetchItemPage', () => {
+  it('reads a range of the encoded session', async () => {
+    const page = { offset: 400, items: scanOf(2).items };
+    const fetchMock = answerWith(200, JSON.stringify(page));
+    await expect(fetchItemPage('s/1', 400, 200)).resolves.toEqual(page);
+    expect(fetchMock).toHaveBeenCalledWith('/api/scans/s%2F1/items?offset=400&limit=200');
+  });
+
+  it('tells a dropped session apart from other failures', async () => {
+    answerWith(404, '{"error":"Scan session not found or expired"}');
+    const gone = fetchItemPage('old', 0, 200);
+    await expect(gone).rejects.toBeInstanceOf(ScanSessionGoneError);
+    await expect(gone).rejects.toThrow('Scan session not found or expired');
+
+    answerWith(500, 'boom');
+    const failed = fetchItemPage('old', 0, 200);
+    await expect(failed).rejects.not.toBeInstanceOf(ScanSessionGoneError);
+    await expect(failed).rejects.toThrow('Failed to read items (500)');
   });
 });
 
 describe('error texts of failing requests', () => {
   const calls = [
     ['browse', () => browseDirectory('/x'), 'Failed to browse directory'],
-    ['scan', () => requestScan('/x'), 'Failed to scan directory'],
+    ['scan start', () => startScanJob('/x'), 'Failed to scan directory'],
+    ['scan progress', () => readScanJob('j'), 'Failed to scan directory'],
   ] as const;
 
   const answers: Array<[string, number, string, string | null]> = [
@@ -93,11 +137,11 @@ describe('fetchInitialScan', () => {
   it('yields the start-up scan', async () => {
     const fetchMock = answerWith(200, JSON.stringify(scanOf(3, 'initial')));
     await expect(fetchInitialScan()).resolves.toEqual(scanOf(3, 'initial'));
-    expect(fetchMock).toHaveBeenCalledWith('/api/scan/initial');
+    expect(fetchMock).toHaveBeenCalledWith('/api/scans/initial');
   });
 
   it.each([
-    ['404', 404, '{"error":"Initial scan not found"}'],
+    ['404', 404, '{"error":"No active initial scan"}'],
     ['500', 500, 'boom'],
     ['a 200 body that does not parse', 200, '{"scan_id":'],
   ])('yields null for %s', async (_label, status, body) => {

@@ -6,7 +6,7 @@ import {
   isActivePill,
   pillIcon,
 } from '../../../frontend/src/lib/directoryDialog.svelte';
-import type { BrowseResponse, ScanResponse } from '../../../frontend/src/lib/types';
+import type { BrowseResponse, ScanSummary } from '../../../frontend/src/lib/types';
 import { scanOf } from './fakes';
 
 function listing(current: string, parent: string | null = '/'): BrowseResponse {
@@ -29,7 +29,7 @@ type Deps = ConstructorParameters<typeof DirectoryDialogState>[0];
 function dialogWith() {
   const deps = {
     browse: vi.fn<Deps['browse']>(async (path) => listing(path ?? '/home/ann/Pictures')),
-    scan: vi.fn<Deps['scan']>(async () => scanOf(3) as ScanResponse),
+    scan: vi.fn<Deps['scan']>(async () => scanOf(3) as ScanSummary),
     loadScan: vi.fn<Deps['loadScan']>(),
   };
   return { dialog: new DirectoryDialogState(deps), deps };
@@ -145,7 +145,7 @@ describe('scanSelected', () => {
     const { dialog, deps } = dialogWith();
     Object.assign(dialog, { inputPath, currentPath, recursive: false });
     expect(await dialog.scanSelected()).toBe(true);
-    expect(deps.scan).toHaveBeenCalledWith(scanned, false);
+    expect(deps.scan).toHaveBeenCalledWith(scanned, false, expect.any(Function), expect.any(AbortSignal));
   });
 
   it('does nothing without any folder', async () => {
@@ -156,8 +156,8 @@ describe('scanSelected', () => {
   });
 
   it('hands a scan with items to the slideshow', async () => {
-    const response = scanOf(2) as ScanResponse;
-    const held = deferred<ScanResponse>();
+    const response = scanOf(2) as ScanSummary;
+    const held = deferred<ScanSummary | null>();
     const { dialog, deps } = dialogWith();
     deps.scan.mockReturnValue(held.promise);
     dialog.currentPath = '/pictures';
@@ -172,10 +172,10 @@ describe('scanSelected', () => {
   });
 
   it.each([
-    ['no items', []],
-    ['a missing item list', undefined],
-  ])('with %s shows the resolved folder and loads nothing', async (_label, items) => {
-    const response = { ...scanOf(0), root_path: '/srv/Pictures', items } as unknown as ScanResponse;
+    ['no items', 0],
+    ['a total that is no number', undefined],
+  ])('with %s shows the resolved folder and loads nothing', async (_label, total) => {
+    const response = { ...scanOf(0), root_path: '/srv/Pictures', total } as unknown as ScanSummary;
     const { dialog, deps } = dialogWith();
     deps.scan.mockResolvedValue(response);
     dialog.inputPath = '/srv/./Pictures';
@@ -199,6 +199,85 @@ describe('scanSelected', () => {
     expect(dialog.errorMessage).toBe(shown);
     expect(dialog.isScanning).toBe(false);
     expect(deps.loadScan).not.toHaveBeenCalled();
+  });
+});
+
+describe('a running scan', () => {
+  // A scan the test drives: it reports counts and ends when told, and records its signal.
+  function heldScan() {
+    const { dialog, deps } = dialogWith();
+    const held = deferred<ScanSummary | null>();
+    let report: (found: number) => void = () => undefined;
+    let signal: AbortSignal | undefined;
+    deps.scan.mockImplementation((_path, _recursive, onProgress, abortSignal) => {
+      report = onProgress;
+      signal = abortSignal;
+      return held.promise;
+    });
+    dialog.currentPath = '/pictures';
+    return { dialog, deps, held, report: (found: number) => report(found), signal: () => signal };
+  }
+
+  it('shows the count found so far, from 0 for each new scan', async () => {
+    const { dialog, held, report } = heldScan();
+    dialog.scanFound = 99;
+    const pending = dialog.scanSelected();
+    expect(dialog.scanFound).toBe(0);
+    report(1234);
+    expect(dialog.scanFound).toBe(1234);
+    held.resolve(scanOf(3) as ScanSummary);
+    expect(await pending).toBe(true);
+  });
+
+  it('cancelled, stops at once, loads nothing and shows no error, even when the scan ends later', async () => {
+    const { dialog, deps, held, report, signal } = heldScan();
+    const pending = dialog.scanSelected();
+    report(10);
+    dialog.cancelScan();
+    expect(signal()?.aborted).toBe(true);
+    expect(dialog.isScanning).toBe(false);
+    report(20);
+    expect(dialog.scanFound).toBe(10);
+    held.resolve(scanOf(3) as ScanSummary);
+    expect(await pending).toBe(false);
+    expect(deps.loadScan).not.toHaveBeenCalled();
+    expect(dialog.errorMessage).toBeNull();
+  });
+
+  it('a failure of a cancelled scan shows nothing', async () => {
+    const { dialog, held } = heldScan();
+    const pending = dialog.scanSelected();
+    dialog.cancelScan();
+    held.reject(new Error('Failed to scan directory: Interrupted'));
+    expect(await pending).toBe(false);
+    expect(dialog.errorMessage).toBeNull();
+  });
+
+  it('a scan the server stopped on its own says so and loads nothing', async () => {
+    const { dialog, deps, held } = heldScan();
+    const pending = dialog.scanSelected();
+    held.resolve(null);
+    expect(await pending).toBe(false);
+    expect(dialog.isScanning).toBe(false);
+    expect(dialog.errorMessage).toBe('The scan stopped before it finished. Please try again.');
+    expect(deps.loadScan).not.toHaveBeenCalled();
+  });
+
+  it('the end of a cancelled scan does not end the scan started after it', async () => {
+    const { dialog, deps, held } = heldScan();
+    const first = dialog.scanSelected();
+    dialog.cancelScan();
+    deps.scan.mockReturnValue(new Promise(() => undefined));
+    void dialog.scanSelected();
+    held.resolve(null);
+    await first;
+    expect(dialog.isScanning).toBe(true);
+  });
+
+  it('cancelling without a scan does nothing', () => {
+    const { dialog } = dialogWith();
+    expect(() => dialog.cancelScan()).not.toThrow();
+    expect(dialog.isScanning).toBe(false);
   });
 });
 

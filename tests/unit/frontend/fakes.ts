@@ -47,13 +47,38 @@ export function scanOf(count: number, scanId = 'scan-1') {
     scan_id: scanId,
     root_path: '/pictures',
     total: count,
-    items: Array.from({ length: count }, (_, id) => ({
-      id,
-      name: `item-${id}.jpg`,
-      relative_path: `item-${id}.jpg`,
-      kind: 'image' as const,
-      extension: 'jpg',
-    })),
+    items: Array.from({ length: count }, (_, id) => itemOf(id)),
     warnings: [],
   };
+}
+
+export function itemOf(id: number) {
+  return {
+    id,
+    name: `item-${id}.jpg`,
+    relative_path: `item-${id}.jpg`,
+    kind: 'image' as const,
+    extension: 'jpg',
+  };
+}
+
+// A large stored scan as the paged reading answers it: its count and first page, and a reader
+// of any other range that can be held back, failed, or counted.
+export function pagedScan(total: number, scanId = 'big', firstPage = 200) {
+  const reads: Array<[string, number, number]> = [];
+  let failure: unknown = null;
+  const reader = async (id: string, offset: number, limit: number) => {
+    reads.push([id, offset, limit]);
+    if (failure !== null) throw failure;
+    const end = Math.min(total, offset + limit);
+    return Array.from({ length: Math.max(0, end - offset) }, (_, i) => itemOf(offset + i));
+  };
+  const summary = {
+    scan_id: scanId,
+    root_path: '/big',
+    total,
+    warnings: [],
+    items: Array.from({ length: Math.min(total, firstPage) }, (_, id) => itemOf(id)),
+  };
+  return { summary, reader, reads, failWith: (error: unknown) => (failure = error) };
 }

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { flushSync } from 'svelte';
 import { SlideshowStore } from '../../../frontend/src/lib/store.svelte';
-import { installStorage, scanOf } from './fakes';
+import { installStorage, pagedScan, scanOf } from './fakes';
 
 beforeEach(() => {
   installStorage();
@@ -70,6 +70,25 @@ describe('a step that changes nothing notifies nobody', () => {
     store.goTo(7);
     flushSync();
     expect(watch.count()).toBe(0);
+    watch.stop();
+  });
+});
+
+describe('pages arriving from the server', () => {
+  it('notify the stage once when they hold the item on screen, and not at all otherwise', async () => {
+    const scan = pagedScan(10_000);
+    const store = new SlideshowStore({ readItems: scan.reader });
+    store.loadScan(scan.summary);
+    store.goTo(4_321);
+    const watch = reruns(() => [store.currentItem, store.currentMediaUrl]);
+    await store.loadItems(4_321, 4_322);
+    flushSync();
+    expect(watch.count()).toBe(1);
+    expect(store.currentItem?.id).toBe(4_321);
+
+    await store.loadItems(9_000, 9_100);
+    flushSync();
+    expect(watch.count()).toBe(1);
     watch.stop();
   });
 });

@@ -31,7 +31,7 @@ describe('before a scan is loaded', () => {
     expect(store.total).toBe(0);
     expect(store.currentItem).toBeNull();
     expect(store.currentMediaUrl).toBeNull();
-    expect(store.history).toEqual([]);
+    expect(store.history.toArray()).toEqual([]);
     expect(store.historyPos).toBe(-1);
     expect(store.isHudVisible).toBe(true);
     expect(store.videoAutoAdvanceOnEnd).toBe(true);
@@ -51,10 +51,10 @@ describe('before a scan is loaded', () => {
     const store = new SlideshowStore();
     store.toggleShuffle();
     expect(store.shuffle).toBe(true);
-    expect(store.history).toEqual([]);
+    expect(store.history.toArray()).toEqual([]);
     expect(store.historyPos).toBe(-1);
     store.loadScan(scanOf(3));
-    expect(store.history).toEqual([0]);
+    expect(store.history.toArray()).toEqual([0]);
     expect(store.historyPos).toBe(0);
     expect([...store.visitedSet]).toEqual([0]);
   });
@@ -74,7 +74,7 @@ describe('loadScan', () => {
     expect(store.total).toBe(2);
     expect(store.currentIndex).toBe(0);
     expect(store.progress).toBe(0);
-    expect(store.history).toEqual([0]);
+    expect(store.history.toArray()).toEqual([0]);
     expect(store.historyPos).toBe(0);
     expect([...store.visitedSet]).toEqual([0]);
     expect(store.isPlaying).toBe(true);
@@ -99,7 +99,7 @@ describe('sequential order', () => {
     step(store);
     expect(store.currentIndex).toBe(expected);
     expect(store.progress).toBe(0);
-    expect(store.history).toEqual([0]);
+    expect(store.history.toArray()).toEqual([0]);
   });
 });
 
@@ -109,14 +109,14 @@ describe('smart shuffle', () => {
     store.next();
     store.next();
     expect(store.currentIndex).toBe(0);
-    expect(store.history).toEqual([0, 0, 0]);
+    expect(store.history.toArray()).toEqual([0, 0, 0]);
     expect(store.historyPos).toBe(2);
   });
 
   it('with two items alternates strictly, across cycles too', () => {
     const store = loaded(2, { shuffle: true, random: seededRandom(7) });
     for (let step = 0; step < 9; step++) store.next();
-    expect(store.history).toEqual([0, 1, 0, 1, 0, 1, 0, 1, 0, 1]);
+    expect(store.history.toArray()).toEqual([0, 1, 0, 1, 0, 1, 0, 1, 0, 1]);
   });
 
   it('draws uniformly among the unseen items in ascending order', () => {
@@ -125,7 +125,7 @@ describe('smart shuffle', () => {
     store.next();
     store.next();
     store.next();
-    expect(store.history).toEqual([0, 2, 3, 1]);
+    expect(store.history.toArray()).toEqual([0, 2, 3, 1]);
     expect([...store.visitedSet].sort()).toEqual([0, 1, 2, 3]);
   });
 
@@ -140,7 +140,7 @@ describe('smart shuffle', () => {
     const store = loaded(3, { shuffle: true, random: scripted(0.99, 0) });
     store.next();
     store.next();
-    expect(store.history).toEqual([0, 2, 1]);
+    expect(store.history.toArray()).toEqual([0, 2, 1]);
     expect(store.historyPos).toBe(2);
 
     const seen: Array<[number, number]> = [];
@@ -155,14 +155,14 @@ describe('smart shuffle', () => {
       [0, 0],
       [2, 0],
     ]);
-    expect(store.history).toEqual([0, 2, 1]);
+    expect(store.history.toArray()).toEqual([0, 2, 1]);
     expect([...store.visitedSet].sort()).toEqual([0, 1, 2]);
 
     // Forward again replays the recorded order instead of drawing.
     store.next();
     expect(store.currentIndex).toBe(2);
     expect(store.historyPos).toBe(1);
-    expect(store.history).toEqual([0, 2, 1]);
+    expect(store.history.toArray()).toEqual([0, 2, 1]);
   });
 
   it('starts a new cycle once every item was shown', () => {
@@ -170,7 +170,7 @@ describe('smart shuffle', () => {
     store.next(); // 1
     store.next(); // 2, cycle complete
     store.next(); // new cycle from {2}: candidates [0, 1], 0.99 picks 1
-    expect(store.history).toEqual([0, 1, 2, 1]);
+    expect(store.history.toArray()).toEqual([0, 1, 2, 1]);
     expect([...store.visitedSet].sort()).toEqual([1, 2]);
   });
 
@@ -178,7 +178,7 @@ describe('smart shuffle', () => {
     const store = loaded(5);
     store.goTo(3);
     store.toggleShuffle();
-    expect(store.history).toEqual([3]);
+    expect(store.history.toArray()).toEqual([3]);
     expect(store.historyPos).toBe(0);
     expect([...store.visitedSet]).toEqual([3]);
 
@@ -200,7 +200,7 @@ describe('smart shuffle', () => {
       const cycles = 6;
       const store = loaded(count, { shuffle: true, random: seededRandom(seed) });
       for (let step = 0; step < cycles * (count - 1); step++) store.next();
-      const history = store.history;
+      const history = store.history.toArray();
       for (let cycle = 0; cycle < cycles; cycle++) {
         const start = 1 + cycle * (count - 1);
         const carried = history[start - 1];
@@ -220,7 +220,7 @@ describe('goTo', () => {
     store.goTo(3);
     expect(store.currentIndex).toBe(3);
     expect(store.progress).toBe(0);
-    expect(store.history).toEqual([0]);
+    expect(store.history.toArray()).toEqual([0]);
   });
 
   it('in shuffle mode cuts the history ahead of the current place', () => {
@@ -232,7 +232,7 @@ describe('goTo', () => {
     expect(store.historyPos).toBe(0);
 
     store.goTo(4);
-    expect(store.history).toEqual([0, 4]);
+    expect(store.history.toArray()).toEqual([0, 4]);
     expect(store.historyPos).toBe(1);
     expect(store.currentIndex).toBe(4);
     expect(store.visitedSet.has(4)).toBe(true);

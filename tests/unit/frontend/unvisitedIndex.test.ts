@@ -8,7 +8,7 @@ function remainingList(size: number, visited: Set<number>): number[] {
 }
 
 describe('the unvisited index', () => {
-  it.each([1, 2, 3, 7, 8, 9, 100])('agrees with a plain list while %s items are visited one by one', (size) => {
+  it.each([1, 2, 3, 7, 8, 9, 31, 32, 33, 65, 100])('agrees with a plain list while %s items are visited one by one', (size) => {
     const random = seededRandom(size);
     const visited = new Set<number>();
     const index = new UnvisitedIndex(size);

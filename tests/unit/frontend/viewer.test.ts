@@ -28,7 +28,12 @@ describe('the prefetch target', () => {
     ['nothing without a scan', null, items, 1, null],
     ['encodes the scan id', 'a b', items, 1, '/api/media/a%20b/2'],
   ])('%s', (_label, scanId, list, index, expected) => {
-    expect(nextImageUrl(scanId, list, index)).toBe(expected);
+    const itemAt = (at: number) => list[at] ?? null;
+    expect(nextImageUrl(scanId, list.length, index, itemAt)).toBe(expected);
+  });
+
+  it('is nothing while the next item has not arrived', () => {
+    expect(nextImageUrl('scan', 1000, 199, () => null)).toBeNull();
   });
 });
 
