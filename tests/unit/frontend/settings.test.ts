@@ -229,7 +229,7 @@ describe('two tabs', () => {
     b.goTo(3);
     b.adoptStoredSettings({ shuffle: true });
     expect(b.shuffle).toBe(true);
-    expect(b.history).toEqual([3]);
+    expect(b.history.toArray()).toEqual([3]);
     expect(b.historyPos).toBe(0);
     expect([...b.visitedSet]).toEqual([3]);
   });
