@@ -8,6 +8,7 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 
 #include "app/api_response.hpp"
@@ -59,6 +60,14 @@ boost::asio::awaitable<void> give_back_free_memory() {
     co_await run_blocking([] { return ::malloc_trim(0); });
 }
 
+// Whether an existing `path` resolves outside the roots; one that does not resolve is left for
+// the scan to report.
+bool leads_outside(const FolderRoots& roots, const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::canonical(path, error);
+    return !error && !roots.admits(canonical);
+}
+
 }  // namespace
 
 boost::asio::awaitable<http::Response> scan_handler(AppState& state, http::Request& request) {
@@ -66,6 +75,8 @@ boost::asio::awaitable<http::Response> scan_handler(AppState& state, http::Reque
     if (auto* refusal = std::get_if<http::Response>(&decoded)) co_return std::move(*refusal);
     ScanRequest scan_request = std::get<ScanRequest>(std::move(decoded));
 
+    if (state.roots.confined() && co_await run_blocking([&] { return leads_outside(state.roots, scan_request.path); }))
+        co_return api_error_response(http::Status::forbidden, std::string(outside_roots_text));
     auto scan = [scan_request = std::move(scan_request)] {
         return scan_directory(scan_request.path, scan_request.recursive, new_scan_id());
     };
@@ -74,6 +85,9 @@ boost::asio::awaitable<http::Response> scan_handler(AppState& state, http::Reque
         co_return api_error_response(http::Status::bad_request, "Failed to scan directory: " + failure->message);
 
     ScanResult result = std::get<ScanResult>(std::move(outcome));
+    // A link swapped in between the check and the scan's own look at the path is caught here.
+    if (!state.roots.admits(result.data.root_path))
+        co_return api_error_response(http::Status::forbidden, std::string(outside_roots_text));
     std::string body = co_await store_and_answer(state, std::move(result));
     co_await give_back_free_memory();
     co_return http::json_response(http::Status::ok, std::move(body));
@@ -102,7 +116,8 @@ boost::asio::awaitable<void> run_startup_scan(AppState& state, const std::string
 http::Router create_router(std::shared_ptr<AppState> state) {
     using http::Method;
     http::Router router;
-    router.route("/api/browse", {Method::get}, [](http::Request& request) { return browse_directory_handler(request); });
+    router.route("/api/browse", {Method::get},
+                 [state](http::Request& request) { return browse_directory_handler(state->roots, request); });
     router.route("/api/scan", {Method::post},
                  [state](http::Request& request) { return scan_handler(*state, request); });
     router.route("/api/scan/initial", {Method::get}, [state](http::Request&) { return initial_scan_handler(*state); });

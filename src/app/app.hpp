@@ -6,11 +6,13 @@
 
 #include "http/router.hpp"
 #include "app/session_store.hpp"
+#include "os/folder_roots.hpp"
 
 namespace glimmerdeck {
 
 struct AppState {
     SessionStore sessions;
+    FolderRoots roots;  // where browsing and scanning may go; set before serving, read-only after
 };
 
 // The finished route table, with the state attached to every handler.

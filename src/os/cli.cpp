@@ -4,9 +4,29 @@
 
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
 #include <iostream>
 
 namespace glimmerdeck {
+
+namespace {
+
+// The roots from --root, and --dir inside one of them; a usage error otherwise.
+FolderRoots checked_roots(const std::vector<std::string>& root_texts, const std::optional<std::string>& dir) {
+    auto roots = folder_roots_from(root_texts);
+    if (auto* problem = std::get_if<std::string>(&roots)) throw CLI::ValidationError(*problem);
+    FolderRoots& checked = std::get<FolderRoots>(roots);
+    if (dir && checked.confined()) {
+        // A --dir that does not exist yet is judged by where it would be.
+        std::error_code error;
+        const auto where = std::filesystem::weakly_canonical(*dir, error);
+        if (error || !checked.admits(where))
+            throw CLI::ValidationError("--dir: '" + *dir + "' lies outside every --root folder");
+    }
+    return checked;
+}
+
+}  // namespace
 
 std::variant<Cli, int> parse_cli(int argc, const char* const* argv) {
     Cli cli;
@@ -22,8 +42,14 @@ std::variant<Cli, int> parse_cli(int argc, const char* const* argv) {
     app.add_flag("--no-open", cli.no_open, "Do not automatically open the default web browser");
     app.add_option("--allow-host", cli.allow_host, "Also accept requests addressed to this host name")
         ->option_text("NAME ...");
+    std::vector<std::string> root_texts;
+    app.add_option("--root", root_texts,
+                   "Share only this folder and what lies below it (repeatable); beyond loopback the "
+                   "default is the --dir folder, else the home folder")
+        ->option_text("DIR ...");
     try {
         app.parse(argc, argv);
+        cli.roots = checked_roots(root_texts, cli.dir);
     } catch (const CLI::CallForHelp& help) {
         return app.exit(help);
     } catch (const CLI::CallForVersion& version) {

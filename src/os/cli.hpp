@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "os/folder_roots.hpp"
+
 namespace glimmerdeck {
 
 struct Cli {
@@ -15,6 +17,7 @@ struct Cli {
     std::optional<std::string> dir;
     bool no_open = false;
     std::vector<std::string> allow_host;
+    FolderRoots roots;  // from --root, checked: existing folders, none twice, --dir inside
 };
 
 inline constexpr int exit_success = 0;
