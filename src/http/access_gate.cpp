@@ -2,8 +2,8 @@
 
 #include "http/access_gate.hpp"
 
+#include <boost/json/object.hpp>
 #include <boost/json/serialize.hpp>
-#include <boost/json/value.hpp>
 #include <boost/url/parse.hpp>
 #include <boost/url/parse_query.hpp>
 #include <boost/url/url.hpp>
@@ -49,6 +49,8 @@ std::string_view trimmed(std::string_view text) {
 
 // The values of the `token` query parameters, decoded; nothing when the query cannot be read.
 std::optional<std::vector<std::string>> link_tokens(std::string_view query) {
+    // Boost.URL 1.81 reads a string view without data as a C string: no query, no look.
+    if (query.empty()) return std::vector<std::string>{};
     const auto params = boost::urls::parse_query(query);
     if (!params) return std::nullopt;
     std::vector<std::string> tokens;
@@ -65,15 +67,18 @@ std::string target_without_token(const Request& request) {
     if (!parsed) return std::string(request.path);
     boost::urls::url url(*parsed);
     url.params().erase(token_parameter);
-    if (url.params().empty()) url.remove_query();
-    return std::string(url.encoded_resource());
+    std::string location(url.encoded_path());
+    if (!url.params().empty()) location.append("?").append(url.encoded_query());
+    return location;
 }
 
 Response refusal(const Request& request) {
     const bool api = request.path == "/api" || request.path.starts_with("/api/");
     Response response{Status::unauthorized, {}, {}};
     if (api) {
-        response.body = boost::json::serialize(boost::json::value{{"error", refusal_text}});
+        boost::json::object error;
+        error["error"] = refusal_text;
+        response.body = boost::json::serialize(error);
         response.headers.set(beast_http::field::content_type, content_type_json);
     } else {
         response.body = refusal_page;
@@ -146,10 +151,15 @@ std::string redact_token(std::string_view target) {
         const std::string_view pair = rest.substr(0, amp);
         const auto equals = pair.find('=');
         // A pair that cannot be decoded might still be a token to someone: hide its value too.
-        const auto parsed = boost::urls::parse_query(pair);
-        const bool hide = equals != std::string_view::npos &&
-                          (!parsed || parsed->empty() || (*parsed->begin()).key.decode() == token_parameter);
-        redacted += hide ? std::string(pair.substr(0, equals)) + "=[hidden]" : std::string(pair);
+        bool hide = false;
+        if (equals != std::string_view::npos) {
+            const auto parsed = boost::urls::parse_query(pair);
+            hide = !parsed || parsed->empty() || (*parsed->begin()).key.decode() == token_parameter;
+        }
+        if (hide)
+            redacted.append(pair.substr(0, equals)).append("=[hidden]");
+        else
+            redacted.append(pair);
         if (amp == std::string_view::npos) break;
         redacted += '&';
         rest = rest.substr(amp + 1);
