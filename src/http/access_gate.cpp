@@ -48,10 +48,16 @@ std::string_view trimmed(std::string_view text) {
 }
 
 // The values of the `token` query parameters, decoded; nothing when the query cannot be read.
+// Boost.URL 1.81 walks the parameters of a parsed query up to a NUL rather than to the end of
+// the view (and crashes on a view without data), so it is given its own terminated copy.
+auto parse_query(const std::string& owned_query) {
+    return boost::urls::parse_query(owned_query);
+}
+
 std::optional<std::vector<std::string>> link_tokens(std::string_view query) {
-    // Boost.URL 1.81 reads a string view without data as a C string: no query, no look.
     if (query.empty()) return std::vector<std::string>{};
-    const auto params = boost::urls::parse_query(query);
+    const std::string owned(query);
+    const auto params = parse_query(owned);
     if (!params) return std::nullopt;
     std::vector<std::string> tokens;
     for (const auto& param : *params) {
@@ -153,7 +159,8 @@ std::string redact_token(std::string_view target) {
         // A pair that cannot be decoded might still be a token to someone: hide its value too.
         bool hide = false;
         if (equals != std::string_view::npos) {
-            const auto parsed = boost::urls::parse_query(pair);
+            const std::string owned(pair);
+            const auto parsed = parse_query(owned);
             hide = !parsed || parsed->empty() || (*parsed->begin()).key.decode() == token_parameter;
         }
         if (hide)

@@ -153,7 +153,7 @@ TEST_F(AccessToken, TheLinkGivesTheCookieThatOpensEverything) {
     EXPECT_EQ(media.status, 200u);
     Headers ranged = headers;
     ranged.emplace_back("Range", "bytes=10-19");
-    const HttpResponse part = get("/api/media/initial/1", ranged);
+    const HttpResponse part = get("/api/media/initial/0", ranged);  // clip.mp4
     EXPECT_EQ(part.status, 206u);
     EXPECT_EQ(part.body, std::string(10, 'v'));
     // Scripts and tools may send the token as a bearer credential instead.
@@ -261,7 +261,7 @@ TEST_F(AccessToken, QrCodeReadsAsTheFirstLink) {
 
     const fs::path image = tree_.root() / "qr.pgm";
     std::ofstream(image, std::ios::binary) << qr_as_pgm(out);
-    const std::string command = "zbarimg --quiet --raw " + image.string() + " 2>&1";
+    const std::string command = "zbarimg --quiet --raw " + image.string() + " 2>/dev/null";
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string decoded;

@@ -114,6 +114,19 @@ TEST(AccessGate, WrongLinksAreRefusedEvenBesideAGoodCookie) {
     }
 }
 
+// The query is a view into the request's buffer: what follows it must not count.
+TEST(AccessGate, ReadsTheQueryToItsEndOnly) {
+    const std::string buffer = "token=" + std::string(token) + "&token=more HTTP/1.1";
+    RequestHeader header;
+    header.method(Method::get);
+    header.target("/?token=" + std::string(token));
+    NoBody body;
+    Request request{header, "/", std::string_view(buffer).substr(0, 6 + token.size()), {}, body};
+    const auto answer = AccessGate(std::string(token), 3000).check(request);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->status, Status::see_other);
+}
+
 TEST(AccessGate, ARightLinkOnOtherMethodsPassesWithoutARedirect) {
     EXPECT_EQ(check(Method::post, "/api/scan?token=" + std::string(token)).status, 0u);
 }
