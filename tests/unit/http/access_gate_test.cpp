@@ -12,6 +12,7 @@
 
 namespace asio = boost::asio;
 using Field = boost::beast::http::field;
+using Method = boost::beast::http::verb;
 using namespace glimmerdeck::http;
 
 namespace {
