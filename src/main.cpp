@@ -24,6 +24,7 @@
 #include "http/access_gate.hpp"
 #include "os/access_banner.hpp"
 #include "os/access_token.hpp"
+#include "scan/scan_endpoints.hpp"
 #include "os/browser_opener.hpp"
 #include "os/cli.hpp"
 #include "os/descriptor_limit.hpp"
@@ -115,7 +116,7 @@ std::optional<tcp::acceptor> bind_listener(asio::io_context& context, const tcp:
 asio::awaitable<int> start(Runtime& runtime, Cli cli, std::optional<std::string> fixed_token) {
     asio::io_context& context = runtime.main_context();
     auto state = std::make_shared<AppState>();
-    if (cli.dir) co_await run_startup_scan(*state, *cli.dir);
+    if (cli.dir) co_await run_startup_scan(state->sessions, *cli.dir);
 
     const std::string address_text = cli.host + ":" + std::to_string(cli.port);
     const auto endpoint = parse_socket_address(address_text);

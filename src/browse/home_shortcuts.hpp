@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/models.hpp"
 #include "os/folder_roots.hpp"
+#include "records/models.hpp"
 
 namespace glimmerdeck {
 
