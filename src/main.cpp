@@ -5,18 +5,25 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <variant>
 
 #include "app/app.hpp"
+#include "http/access_gate.hpp"
+#include "os/access_banner.hpp"
+#include "os/access_token.hpp"
 #include "scan/scan_endpoints.hpp"
 #include "os/browser_opener.hpp"
 #include "os/cli.hpp"
@@ -24,8 +31,10 @@
 #include "http/server.hpp"
 #include "os/listen_address.hpp"
 #include "os/logging.hpp"
+#include "os/network_addresses.hpp"
 #include "os/os_error.hpp"
 #include "os/runtime.hpp"
+#include "os/token_file.hpp"
 
 namespace asio = boost::asio;
 using asio::ip::tcp;
@@ -41,10 +50,51 @@ void print_banner(const std::string& url) {
               << rule << std::endl;
 }
 
-void warn_if_reachable_from_network(const tcp::endpoint& endpoint) {
-    if (endpoint.address().is_loopback()) return;
-    std::cerr << "Warning: listening on " << endpoint.address().to_string()
-              << ": every folder and media file this user can read is now reachable from the network" << std::endl;
+// GLIMMERDECK_TOKEN when set and usable, or the usage-error text.
+std::variant<std::optional<std::string>, std::string> fixed_token_from_environment() {
+    const char* value = std::getenv(std::string(access_token_variable).c_str());
+    if (value == nullptr) return std::optional<std::string>();
+    if (auto problem = access_token_problem(value))
+        return "Error: " + std::string(access_token_variable) + " cannot be used: " + *problem;
+    return std::optional<std::string>(value);
+}
+
+std::string link_with_token(const asio::ip::address& address, unsigned short port, const std::string& token) {
+    return server_url(tcp::endpoint(address, port)) + "/?token=" + token;
+}
+
+// Removes the token file when Ctrl+C or a termination request ends the process, then ends it
+// the way the signal would have.
+asio::awaitable<void> remove_token_file_on_signal(std::filesystem::path token_file) {
+    asio::signal_set signals(co_await asio::this_coro::executor, SIGINT, SIGTERM);
+    const int signal_number = co_await signals.async_wait(asio::use_awaitable);
+    remove_token_file(token_file);
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+}
+
+// Beyond loopback every request needs the token: this sets up the gate, the token file and the
+// lines that tell the user how to get in. Gives the link the browser opens.
+std::string lock_down(asio::io_context& context, const AppState& state, http::Router& router,
+                      const tcp::endpoint& listening, unsigned short port, std::optional<std::string> fixed_token) {
+    const std::string token = fixed_token ? *fixed_token : random_access_token();
+    router.guard([gate = std::make_shared<const http::AccessGate>(token, port)](const http::Request& request) {
+        return gate->check(request);
+    });
+
+    AccessBannerFacts facts;
+    for (const auto& address : reachable_addresses(listening.address()))
+        facts.links.push_back(link_with_token(address, port, token));
+    // An unspecified IPv6 listener takes IPv4 too, so 127.0.0.1 serves for both.
+    const auto local = listening.address().is_unspecified() ? asio::ip::address(asio::ip::address_v4::loopback())
+                                                            : listening.address();
+    facts.local_link = link_with_token(local, port, token);
+    facts.folders = state.roots.folders();
+    facts.token_file = token_file_path(port);
+    facts.token_file_error = write_token_file(facts.token_file, token);
+    std::cout << access_banner(facts) << std::flush;
+    if (!facts.token_file_error) asio::co_spawn(context, remove_token_file_on_signal(facts.token_file), asio::detached);
+    return facts.local_link;
 }
 
 std::optional<tcp::acceptor> bind_listener(asio::io_context& context, const tcp::endpoint& endpoint,
@@ -63,7 +113,7 @@ std::optional<tcp::acceptor> bind_listener(asio::io_context& context, const tcp:
 }
 
 // Steps after the command line; returns only when start-up fails.
-asio::awaitable<int> start(Runtime& runtime, Cli cli) {
+asio::awaitable<int> start(Runtime& runtime, Cli cli, std::optional<std::string> fixed_token) {
     asio::io_context& context = runtime.main_context();
     ScanJobSettings job_settings;
     job_settings.entry_delay = std::chrono::microseconds(cli.test_scan_delay_us);
@@ -87,8 +137,19 @@ asio::awaitable<int> start(Runtime& runtime, Cli cli) {
     // The address as given, with the port the system chose when asked for port 0.
     const std::string url = server_url(tcp::endpoint(endpoint->address(), acceptor->local_endpoint().port()));
     print_banner(url);
-    warn_if_reachable_from_network(*endpoint);
-    if (!cli.no_open) asio::co_spawn(context, open_browser_later(url), asio::detached);
+    auto router = create_router(state);
+    std::string browser_url = url;
+    state->roots = cli.roots;
+    if (!endpoint->address().is_loopback()) {
+        if (!state->roots.confined()) state->roots = default_folder_roots(cli.dir);
+        if (!state->roots.confined()) {
+            std::cerr << "Error: no folder to share; name one with --root" << std::endl;
+            co_return exit_usage;
+        }
+        browser_url = lock_down(context, *state, router, *endpoint, acceptor->local_endpoint().port(),
+                                std::move(fixed_token));
+    }
+    if (!cli.no_open) asio::co_spawn(context, open_browser_later(browser_url), asio::detached);
 
     http::ServerLimits limits;
     limits.max_connections = connection_cap(raise_open_files_limit());
@@ -96,7 +157,7 @@ asio::awaitable<int> start(Runtime& runtime, Cli cli) {
         if (auto error = http::apply_test_limits(limits, overrides); !error.empty()) std::cerr << error << std::endl;
     }
     auto service = std::make_shared<http::Service>(
-        http::Service{create_router(state), http::HostPolicy(cli.allow_host), limits});
+        http::Service{std::move(router), http::HostPolicy(cli.allow_host), limits});
     co_await http::serve(std::move(*acceptor), std::move(service), runtime.executors());
     co_return exit_failure;
 }
@@ -112,9 +173,15 @@ int run(int argc, char** argv) {
     init_logging();
     auto parsed = parse_cli(argc, argv);
     if (auto* status = std::get_if<int>(&parsed)) return *status;
+    auto fixed_token = fixed_token_from_environment();
+    if (auto* problem = std::get_if<std::string>(&fixed_token)) {
+        std::cerr << *problem << std::endl;
+        return exit_usage;
+    }
 
     int status = exit_success;
-    asio::co_spawn(runtime->main_context(), start(*runtime, std::get<Cli>(std::move(parsed))),
+    asio::co_spawn(runtime->main_context(), start(*runtime, std::get<Cli>(std::move(parsed)),
+                                                    std::get<std::optional<std::string>>(std::move(fixed_token))),
                    [&](std::exception_ptr failure, int code) {
                        status = code;
                        if (failure) {

@@ -13,9 +13,10 @@ namespace glimmerdeck {
 http::Router create_router(std::shared_ptr<AppState> state) {
     using http::Method;
     http::Router router;
-    router.route("/api/browse", {Method::get}, [](http::Request& request) { return browse_directory_handler(request); });
+    router.route("/api/browse", {Method::get},
+                 [state](http::Request& request) { return browse_directory_handler(state->roots, request); });
     router.route("/api/scan", {Method::post},
-                 [state](http::Request& request) { return scan_handler(state->sessions, request); });
+                 [state](http::Request& request) { return scan_handler(state->sessions, state->roots, request); });
     router.route("/api/scan/initial", {Method::get}, [state](http::Request&) { return initial_scan_handler(state->sessions); });
     router.route("/api/scans/{scan_id}", {Method::get},
                  [state](http::Request& request) { return scan_summary_handler(state->sessions, request); });

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "http/router.hpp"
+#include "os/folder_roots.hpp"
 #include "records/session_store.hpp"
 #include "scan/scan_jobs.hpp"
 
@@ -15,6 +16,7 @@ struct AppState {
 
     SessionStore sessions;
     ScanJobs jobs;  // after the store it fills
+    FolderRoots roots;  // where browsing and scanning may go; set before serving, read-only after
 };
 
 // The finished route table, with the state attached to every handler.

@@ -28,10 +28,14 @@ namespace fs = std::filesystem;
 using http::Response;
 using http::Status;
 
-fs::path chosen_folder(const BrowseQuery& query) {
+fs::path chosen_folder(const BrowseQuery& query, const FolderRoots& roots) {
     // A path of white space means "no path"; any other path is taken as given, untrimmed.
     if (query.path && !is_blank(*query.path)) return fs::path(*query.path);
-    return default_browse_folder();
+    const fs::path usual = default_browse_folder();
+    if (!roots.confined()) return usual;
+    std::error_code error;
+    const fs::path canonical = fs::canonical(usual, error);
+    return !error && roots.admits(canonical) ? canonical : roots.folders().front();
 }
 
 bool is_folder(const fs::path& path) {
@@ -48,29 +52,32 @@ std::vector<DirectoryEntry> subfolder_entries(const fs::path& folder) {
     return entries;
 }
 
-std::variant<BrowseResponse, Response> browse(const BrowseQuery& query) {
+std::variant<BrowseResponse, Response> browse(const BrowseQuery& query, const FolderRoots& roots) {
     std::error_code error;
-    const fs::path folder = fs::canonical(chosen_folder(query), error);
+    const fs::path folder = fs::canonical(chosen_folder(query, roots), error);
     if (error) return api_error_response(Status::bad_request, "Invalid path: " + os_error_text(error));
+    // Links and ".." are resolved by now, so a way out of the roots shows in the canonical path.
+    if (!roots.admits(folder)) return api_error_response(Status::forbidden, std::string(outside_roots_text));
     if (!is_folder(folder)) return api_error_response(Status::bad_request, "Path is not a directory");
 
     BrowseResponse response;
     response.current = path_to_text(folder);
-    if (folder != folder.root_path()) response.parent = path_to_text(folder.parent_path());
+    // Above a shared folder there is nothing to show.
+    if (folder != folder.root_path() && !roots.is_root(folder)) response.parent = path_to_text(folder.parent_path());
     response.subdirectories = subfolder_entries(folder);
     // Linux and macOS have no drive letters, so the shortcuts end with the home folders.
-    response.roots = home_shortcuts();
+    response.roots = roots.confined() ? shared_folder_shortcuts(roots) : home_shortcuts();
     return response;
 }
 
 }  // namespace
 
-boost::asio::awaitable<Response> browse_directory_handler(http::Request& request) {
+boost::asio::awaitable<Response> browse_directory_handler(const FolderRoots& roots, http::Request& request) {
     auto decoded = decode_browse_query(request.query);
     if (auto* refusal = std::get_if<Response>(&decoded)) co_return std::move(*refusal);
     const BrowseQuery query = std::get<BrowseQuery>(std::move(decoded));
 
-    auto outcome = co_await run_blocking([&query] { return browse(query); });
+    auto outcome = co_await run_blocking([&query, &roots] { return browse(query, roots); });
     if (auto* refusal = std::get_if<Response>(&outcome)) co_return std::move(*refusal);
     co_return ok_json(std::get<BrowseResponse>(outcome));
 }

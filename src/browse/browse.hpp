@@ -7,6 +7,7 @@
 #include <string>
 
 #include "http/message.hpp"
+#include "os/folder_roots.hpp"
 
 namespace glimmerdeck {
 
@@ -15,6 +16,7 @@ struct BrowseQuery {
     std::optional<std::string> path;
 };
 
-boost::asio::awaitable<http::Response> browse_directory_handler(http::Request& request);
+// Lists folders inside `roots` only (everywhere when they are not confined).
+boost::asio::awaitable<http::Response> browse_directory_handler(const FolderRoots& roots, http::Request& request);
 
 }  // namespace glimmerdeck

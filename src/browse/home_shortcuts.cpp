@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <string_view>
@@ -50,6 +51,29 @@ std::vector<RootShortcut> home_shortcuts() {
     for (std::string_view name : std::array<std::string_view, 3>{"Pictures", "Downloads", "Desktop"}) {
         const fs::path folder = *home / name;
         if (metadata_readable(folder)) shortcuts.push_back({std::string(name), path_to_text(folder)});
+    }
+    return shortcuts;
+}
+
+std::vector<RootShortcut> shared_folder_shortcuts(const FolderRoots& roots) {
+    std::vector<RootShortcut> shortcuts;
+    std::vector<fs::path> listed;
+    std::error_code home_error;
+    const auto home = home_folder();
+    const fs::path canonical_home = home ? fs::canonical(*home, home_error) : fs::path();
+    for (const fs::path& root : roots.folders()) {
+        const bool is_home = home && !home_error && root == canonical_home;
+        const std::string name = is_home ? "Home" : root.has_filename() ? root.filename().string() : root.string();
+        shortcuts.push_back({utf8_lossy(name), path_to_text(root)});
+        listed.push_back(root);
+    }
+    for (RootShortcut& shortcut : home_shortcuts()) {
+        std::error_code error;
+        const fs::path canonical = fs::canonical(fs::path(shortcut.path), error);
+        if (error || !roots.admits(canonical)) continue;
+        if (std::find(listed.begin(), listed.end(), canonical) != listed.end()) continue;
+        listed.push_back(canonical);
+        shortcuts.push_back({std::move(shortcut.name), path_to_text(canonical)});
     }
     return shortcuts;
 }

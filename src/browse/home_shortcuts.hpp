@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "os/folder_roots.hpp"
 #include "records/models.hpp"
 
 namespace glimmerdeck {
@@ -17,5 +18,9 @@ std::filesystem::path default_browse_folder();
 
 // Home, then Pictures, Downloads and Desktop under it when they exist.
 std::vector<RootShortcut> home_shortcuts();
+
+// For confined roots: each root ("Home" when it is the home folder, else its own name), then
+// those of the home shortcuts that lie inside a root.
+std::vector<RootShortcut> shared_folder_shortcuts(const FolderRoots& roots);
 
 }  // namespace glimmerdeck

@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "http/fetch_metadata.hpp"
+#include "http/access_gate.hpp"
 #include "os/logging.hpp"
 
 namespace glimmerdeck::http {
@@ -98,7 +99,7 @@ std::string version_text(unsigned version) {
 
 std::string span_of(const Request& request) {
     return fmt::format("request{{method={} uri={} version={}}}", request.header.method_string(),
-                       request.header.target(), version_text(request.header.version()));
+                       redact_token(request.header.target()), version_text(request.header.version()));
 }
 
 }  // namespace

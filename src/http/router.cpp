@@ -69,7 +69,15 @@ bool Router::match(const Row& row, std::string_view path, std::vector<std::strin
     return true;
 }
 
+Router& Router::guard(Guard guard) {
+    guard_ = std::move(guard);
+    return *this;
+}
+
 boost::asio::awaitable<Response> Router::dispatch(Request& request) const {
+    if (guard_) {
+        if (auto refusal = guard_(request)) co_return std::move(*refusal);
+    }
     for (const Row& row : rows_) {
         if (!match(row, request.path, request.params)) continue;
         if (std::find(row.methods.begin(), row.methods.end(), request.header.method()) == row.methods.end()) {

@@ -4,6 +4,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,12 +15,16 @@ namespace glimmerdeck::http {
 
 using Method = beast_http::verb;
 
+// A check that every request dispatched passes before its row is picked; an answer refuses it.
+using Guard = std::function<std::optional<Response>(const Request&)>;
+
 class Router {
 public:
     // `pattern` is an absolute path whose segments are literal or "{name}" (one non-empty segment).
     // A GET row also answers HEAD with the GET handler; the server drops the body.
     Router& route(std::string_view pattern, std::initializer_list<Method> methods, Handler handler);
     Router& fallback(Handler handler);
+    Router& guard(Guard guard);
 
     // Picks the row by path, then by method: a path match with a foreign method is 405 with
     // "allow"; no path match goes to the fallback.
@@ -36,6 +41,7 @@ private:
 
     std::vector<Row> rows_;
     Handler fallback_;
+    Guard guard_;
 };
 
 }  // namespace glimmerdeck::http

@@ -19,7 +19,7 @@
 #include "http/mime_types.hpp"
 #include "media/open_beneath.hpp"
 #include "os/os_error.hpp"
-#include "media/path_containment.hpp"
+#include "os/path_containment.hpp"
 
 namespace glimmerdeck {
 

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 
 namespace glimmerdeck {
@@ -19,6 +20,19 @@ std::string decimal_port_digits(std::string& text) {
         return "PORT must be a number from 0 to 65535";
     text.erase(0, std::min(text.find_first_not_of('0'), text.size() - 1));
     return "";
+// The roots from --root, and --dir inside one of them; a usage error otherwise.
+FolderRoots checked_roots(const std::vector<std::string>& root_texts, const std::optional<std::string>& dir) {
+    auto roots = folder_roots_from(root_texts);
+    if (auto* problem = std::get_if<std::string>(&roots)) throw CLI::ValidationError(*problem);
+    FolderRoots& checked = std::get<FolderRoots>(roots);
+    if (dir && checked.confined()) {
+        // A --dir that does not exist yet is judged by where it would be.
+        std::error_code error;
+        const auto where = std::filesystem::weakly_canonical(*dir, error);
+        if (error || !checked.admits(where))
+            throw CLI::ValidationError("--dir: '" + *dir + "' lies outside every --root folder");
+    }
+    return checked;
 }
 
 }  // namespace
@@ -36,8 +50,14 @@ std::variant<Cli, int> parse_cli(int argc, const char* const* argv) {
     app.add_option("--allow-host", cli.allow_host, "Also accept requests addressed to this host name")
         ->option_text("NAME ...");
     app.add_option("--test-scan-delay-us", cli.test_scan_delay_us)->group("");
+    std::vector<std::string> root_texts;
+    app.add_option("--root", root_texts,
+                   "Share only this folder and what lies below it (repeatable); beyond loopback the "
+                   "default is the --dir folder, else the home folder")
+        ->option_text("DIR ...");
     try {
         app.parse(argc, argv);
+        cli.roots = checked_roots(root_texts, cli.dir);
     } catch (const CLI::CallForHelp& help) {
         return app.exit(help);
     } catch (const CLI::CallForVersion& version) {

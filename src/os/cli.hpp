@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "os/folder_roots.hpp"
+
 namespace glimmerdeck {
 
 struct Cli {
@@ -18,6 +20,7 @@ struct Cli {
     // Hidden, for tests: a pause at every folder entry of a scan job, so that its progress
     // and its cancelling can be watched.
     unsigned test_scan_delay_us = 0;
+    FolderRoots roots;  // from --root, checked: existing folders, none twice, --dir inside
 };
 
 inline constexpr int exit_success = 0;

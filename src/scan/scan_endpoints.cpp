@@ -2,6 +2,7 @@
 
 #include "scan/scan_endpoints.hpp"
 
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -27,13 +28,24 @@ struct StoredScan {
     std::string answer;
 };
 
+// Whether an existing `path` resolves outside the roots; one that does not resolve is left for
+// the scan to report.
+bool leads_outside(const FolderRoots& roots, const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::canonical(path, error);
+    return !error && !roots.admits(canonical);
+}
+
 }  // namespace
 
-boost::asio::awaitable<http::Response> scan_handler(SessionStore& sessions, http::Request& request) {
+boost::asio::awaitable<http::Response> scan_handler(SessionStore& sessions, const FolderRoots& roots,
+                                                    http::Request& request) {
     auto decoded = co_await decode_scan_request(request);
     if (auto* refusal = std::get_if<http::Response>(&decoded)) co_return std::move(*refusal);
     ScanRequest scan_request = std::get<ScanRequest>(std::move(decoded));
 
+    if (roots.confined() && co_await run_blocking([&] { return leads_outside(roots, scan_request.path); }))
+        co_return api_error_response(http::Status::forbidden, std::string(outside_roots_text));
     // The walk, the sort and the answer in one trip to the blocking pool.
     auto scan = [scan_request = std::move(scan_request)]() -> std::variant<StoredScan, ScanError> {
         ScanOutcome outcome = scan_directory(scan_request.path, scan_request.recursive, random_id());
@@ -47,6 +59,9 @@ boost::asio::awaitable<http::Response> scan_handler(SessionStore& sessions, http
         co_return api_error_response(http::Status::bad_request, "Failed to scan directory: " + failure->message);
 
     StoredScan& stored = std::get<StoredScan>(outcome);
+    // A link swapped in between the check and the scan's own look at the path is caught here.
+    if (!roots.admits(stored.session->root_path))
+        co_return api_error_response(http::Status::forbidden, std::string(outside_roots_text));
     auto dropped = co_await sessions.insert(std::move(stored.session));
     http::Response response = http::json_response(http::Status::ok, std::move(stored.answer));
     give_back_memory_after(response, std::move(dropped));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "http/message.hpp"
+#include "os/folder_roots.hpp"
 #include "records/session_store.hpp"
 
 namespace glimmerdeck {
@@ -14,7 +15,9 @@ namespace glimmerdeck {
 // Runs before the listener is bound; never stops start-up.
 boost::asio::awaitable<void> run_startup_scan(SessionStore& sessions, const std::string& dir);
 
-boost::asio::awaitable<http::Response> scan_handler(SessionStore& sessions, http::Request& request);
+// Scans only inside `roots` (anywhere when they are not confined).
+boost::asio::awaitable<http::Response> scan_handler(SessionStore& sessions, const FolderRoots& roots,
+                                                    http::Request& request);
 boost::asio::awaitable<http::Response> initial_scan_handler(SessionStore& sessions);
 
 }  // namespace glimmerdeck

@@ -145,12 +145,14 @@ TEST(StartUp, ServesOnIpv6Loopback) {
     EXPECT_EQ(server->out(), banner("http://[::1]:" + port));
 }
 
-TEST(StartUp, WarnsWhenReachableFromTheNetwork) {
+TEST(StartUp, TellsWhatIsReachableFromTheNetwork) {
+    TempTree runtime;
     LaunchOptions options;
     options.args = {"--host", "0.0.0.0"};
+    options.env = {{"XDG_RUNTIME_DIR", runtime.root().string()}};
     auto server = ServerProcess::start(options);
     EXPECT_THAT(server->out(), HasSubstr(" Glimmerdeck is running at: http://0.0.0.0:"));
-    EXPECT_THAT(server->wait_err("reachable from the network"), HasSubstr("reachable from the network"));
+    EXPECT_THAT(server->wait_out(".token\n"), HasSubstr(" Only these folders can be browsed and shown:"));
 }
 
 TEST(StartUp, InitialFolderIsAnnouncedAsTyped) {

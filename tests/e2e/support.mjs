@@ -18,7 +18,8 @@ export const screenshotDir =
   process.env.GLIMMERDECK_SCREENSHOT_DIR ??
   fileURLToPath(new URL('../../build/e2e-screenshots', import.meta.url));
 
-const BANNER = /Glimmerdeck is running at: (http:\/\/127\.0\.0\.1:\d+)/;
+// A server on every interface is still reached through loopback here.
+const BANNER = /Glimmerdeck is running at: http:\/\/(?:127\.0\.0\.1|0\.0\.0\.0):(\d+)/;
 // A benchmark's start-up scan of a huge folder may take longer than a test's.
 const START_TIMEOUT_MS = Number(process.env.GLIMMERDECK_START_TIMEOUT_MS ?? 15_000);
 
@@ -51,7 +52,7 @@ function startOnce(port, dir, env, extraArgs = []) {
       const match = BANNER.exec(output);
       if (match) {
         clearTimeout(timer);
-        resolve({ child, origin: match[1] });
+        resolve({ child, origin: `http://127.0.0.1:${match[1]}`, output: () => output });
       }
     };
     child.stdout.setEncoding('utf8').on('data', collect);
@@ -70,13 +71,14 @@ function startOnce(port, dir, env, extraArgs = []) {
 // Starts the server on a free port and resolves once its banner is out. The port probe can
 // race with another process, so a failed bind (exit status 1) is tried again on a new port.
 // `env` adds to or overrides the server's environment (HOME picks its default folder); `args`
-// adds command-line switches.
-export async function startServer({ dir, env, args } = {}) {
+// adds options. `output()` is what the server printed so far.
+export async function startServer({ dir, env, args = [] } = {}) {
   for (let attempt = 1; ; attempt++) {
     try {
-      const { child, origin } = await startOnce(await freePort(), dir, env, args);
+      const { child, origin, output } = await startOnce(await freePort(), dir, env, args);
       return {
         origin,
+        output,
         async stop() {
           if (child.exitCode !== null || child.signalCode !== null) return;
           const exited = new Promise((resolve) => child.once('exit', resolve));

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "media/path_containment.hpp"
+#include "os/path_containment.hpp"
 
 namespace glimmerdeck {
 namespace {

@@ -1,6 +1,6 @@
 // Whether one canonical path lies inside another, component by component.
 
-#include "media/path_containment.hpp"
+#include "os/path_containment.hpp"
 
 namespace glimmerdeck {
 
