@@ -17,6 +17,14 @@ TEST(ImageParams, DecodesTheItemAndTheBox) {
     EXPECT_EQ(std::get<ImageParams>(decode_image_params("s", "0", "h=1&w=8192")).box, (Size{8192, 1}));
 }
 
+TEST(ImageParams, ReadsNothingPastTheEndOfTheQuery) {
+    // The query is a view into the request head; what follows it must not count.
+    const std::string head = "w=10&h=20 HTTP/1.1\r\n";
+    auto decoded = decode_image_params("s", "1", std::string_view(head).substr(0, 9));
+    ASSERT_TRUE(std::holds_alternative<ImageParams>(decoded));
+    EXPECT_EQ(std::get<ImageParams>(decoded).box, (Size{10, 20}));
+}
+
 TEST(ImageParams, RefusesBadBoxesWithPlainText) {
     const std::vector<std::string> queries = {"",        "w=100",        "h=100",     "w=0&h=10",   "w=8193&h=10",
                                               "w=-1&h=10", "w=1e3&h=10", "w=10.5&h=10", "w=&h=10",    "w= 10&h=10",

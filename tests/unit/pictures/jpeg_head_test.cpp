@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Damage{"thumbnail_offset_outside", 36, {0xF0, 0xFF, 0xFF, 0xFF}, 8, false},
                       Damage{"thumbnail_length_outside", 48, {0xF0, 0xFF, 0xFF, 0xFF}, 8, false},
                       Damage{"thumbnail_length_wraps", 48, {0xFF, 0xFF, 0xFF, 0xFF}, 8, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(JpegHead, NotAJpegOrBrokenSegments) {
     const std::vector<Bytes> inputs = {{},

@@ -156,9 +156,11 @@ Bytes with_exif(const Bytes& jpeg, int orientation, const Bytes& thumbnail) {
         put_le(tiff, 0, 4);
         tiff.insert(tiff.end(), thumbnail.begin(), thumbnail.end());
     }
-    Bytes out{jpeg[0], jpeg[1], 0xFF, 0xE1};
-    put_be(out, static_cast<std::uint32_t>(2 + 6 + tiff.size()), 2);
-    out.insert(out.end(), {'E', 'x', 'i', 'f', 0, 0});
+    const Bytes exif_name = {'E', 'x', 'i', 'f', 0, 0};
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    put_be(out, 0xFFE1, 2);
+    put_be(out, static_cast<std::uint32_t>(2 + exif_name.size() + tiff.size()), 2);
+    out.insert(out.end(), exif_name.begin(), exif_name.end());
     out.insert(out.end(), tiff.begin(), tiff.end());
     out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
     return out;
