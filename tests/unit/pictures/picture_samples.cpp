@@ -6,6 +6,7 @@
 #include <png.h>
 #include <webp/encode.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -35,6 +36,16 @@ Pixels quadrants(Size size) {
             const int q = (y * 2 >= size.height ? 2 : 0) + (x * 2 >= size.width ? 1 : 0);
             std::memcpy(pixels.row(y) + x * 3, quadrant_rgb[q], 3);
         }
+    return pixels;
+}
+
+Pixels grainy_quadrants(Size size) {
+    Pixels pixels = quadrants(size);
+    std::uint32_t state = 12345;
+    for (auto& byte : pixels.rgb) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(std::clamp(int{byte} + static_cast<int>(state >> 27) - 16, 0, 255));
+    }
     return pixels;
 }
 

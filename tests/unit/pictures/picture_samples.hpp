@@ -15,6 +15,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 // A smooth pattern with a distinct colour in each quadrant, so turns and mirrors show.
 Pixels quadrants(Size size);
+// The quadrants under strong grain: every format stores it large, as with photographs.
+Pixels grainy_quadrants(Size size);
 // One colour everywhere.
 Pixels solid(Size size, std::uint8_t r, std::uint8_t g, std::uint8_t b);
 
