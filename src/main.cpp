@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "app/app.hpp"
+#include "scan/scan_endpoints.hpp"
 #include "os/browser_opener.hpp"
 #include "os/cli.hpp"
 #include "os/descriptor_limit.hpp"
@@ -65,7 +66,7 @@ asio::awaitable<int> start(Runtime& runtime, Cli cli) {
     asio::io_context& context = runtime.main_context();
     auto state = std::make_shared<AppState>();
     state->renditions.cache().set_capacity(std::uint64_t{cli.rendition_cache_mib} * 1024 * 1024);
-    if (cli.dir) co_await run_startup_scan(*state, *cli.dir);
+    if (cli.dir) co_await run_startup_scan(state->sessions, *cli.dir);
 
     const std::string address_text = cli.host + ":" + std::to_string(cli.port);
     const auto endpoint = parse_socket_address(address_text);

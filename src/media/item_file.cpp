@@ -7,13 +7,13 @@
 #include <string>
 #include <utility>
 
-#include "app/api_response.hpp"
-#include "app/app.hpp"
 #include "media/cached_open.hpp"
 #include "media/open_beneath.hpp"
 #include "media/path_containment.hpp"
 #include "os/blocking.hpp"
 #include "os/os_error.hpp"
+#include "records/api_response.hpp"
+#include "records/session_store.hpp"
 
 namespace glimmerdeck {
 
@@ -30,8 +30,8 @@ struct ItemLocation {
 
 // Copies the item's path and its session's folder. Stored sessions never change, so the copy is
 // as good as the original once the lock is gone, and the lock is held for a lookup only.
-boost::asio::awaitable<std::variant<ItemLocation, Response>> find_item(AppState& state, const http::MediaParams& params) {
-    auto sessions = co_await state.sessions.read();
+boost::asio::awaitable<std::variant<ItemLocation, Response>> find_item(SessionStore& store, const MediaParams& params) {
+    auto sessions = co_await store.read();
     const ScanData* session = sessions.find(params.scan_id);
     if (!session) co_return api_error_response(Status::not_found, "Scan session not found or expired");
     if (params.item_id >= session->items.size()) co_return api_error_response(Status::not_found, "Item ID not found");
@@ -91,9 +91,9 @@ std::optional<ItemFile> open_item_without_waiting(const ItemLocation& item) {
 
 }  // namespace
 
-boost::asio::awaitable<std::variant<ItemFile, Response>> open_item_file(AppState& state,
-                                                                        const http::MediaParams& params) {
-    auto found = co_await find_item(state, params);
+boost::asio::awaitable<std::variant<ItemFile, Response>> open_item_file(SessionStore& sessions,
+                                                                        const MediaParams& params) {
+    auto found = co_await find_item(sessions, params);
     if (auto* refusal = std::get_if<Response>(&found)) co_return std::move(*refusal);
     const ItemLocation& item = std::get<ItemLocation>(found);
 

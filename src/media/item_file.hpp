@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <variant>
 
-#include "http/decode.hpp"
 #include "http/message.hpp"
+#include "records/media_params.hpp"
 #include "os/unique_fd.hpp"
 
 namespace glimmerdeck {
 
-struct AppState;
+class SessionStore;
 
 struct ItemFile {
     UniqueFd fd;
@@ -26,7 +26,7 @@ struct ItemFile {
 };
 
 // The open file, or the answer to give instead (404, 403 or 500 with an `ApiError`).
-boost::asio::awaitable<std::variant<ItemFile, http::Response>> open_item_file(AppState& state,
-                                                                              const http::MediaParams& params);
+boost::asio::awaitable<std::variant<ItemFile, http::Response>> open_item_file(SessionStore& sessions,
+                                                                              const MediaParams& params);
 
 }  // namespace glimmerdeck

@@ -7,10 +7,10 @@
 #include <utility>
 #include <variant>
 
-#include "app/api_response.hpp"
-#include "http/decode.hpp"
+#include "http/mime_types.hpp"
 #include "media/item_file.hpp"
-#include "media/mime_types.hpp"
+#include "records/api_response.hpp"
+#include "records/media_params.hpp"
 
 namespace glimmerdeck {
 
@@ -69,12 +69,12 @@ Response answer_with_file(OpenFile file, const fs::path& path, const http::Reque
 
 }  // namespace
 
-boost::asio::awaitable<Response> stream_media_handler(std::shared_ptr<AppState> state, http::Request& request) {
-    auto decoded = http::decode_media_params(request.params.at(0), request.params.at(1));
+boost::asio::awaitable<Response> stream_media_handler(SessionStore& sessions, http::Request& request) {
+    auto decoded = decode_media_params(request.params.at(0), request.params.at(1));
     if (auto* refusal = std::get_if<Response>(&decoded)) co_return std::move(*refusal);
-    const auto& params = std::get<http::MediaParams>(decoded);
+    const auto& params = std::get<MediaParams>(decoded);
 
-    auto opened = co_await open_item_file(*state, params);
+    auto opened = co_await open_item_file(sessions, params);
     if (auto* refusal = std::get_if<Response>(&opened)) co_return std::move(*refusal);
     auto& item = std::get<ItemFile>(opened);
     OpenFile file{std::move(item.fd), item.size()};

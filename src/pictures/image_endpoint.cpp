@@ -8,10 +8,9 @@
 #include <chrono>
 #include <string>
 
-#include "app/api_response.hpp"
-#include "app/app.hpp"
+#include "http/mime_types.hpp"
 #include "media/item_file.hpp"
-#include "media/mime_types.hpp"
+#include "records/api_response.hpp"
 #include "os/logging.hpp"
 #include "pictures/etag.hpp"
 #include "pictures/file_bytes.hpp"
@@ -104,12 +103,13 @@ Response rendition_response(const Rendition& rendition, ItemFile& file, const st
 
 }  // namespace
 
-boost::asio::awaitable<Response> image_handler(std::shared_ptr<AppState> state, http::Request& request) {
+boost::asio::awaitable<Response> image_handler(SessionStore& sessions, RenditionService& renditions,
+                                               http::Request& request) {
     auto decoded = decode_image_params(request.params.at(0), request.params.at(1), request.query);
     if (auto* refusal = std::get_if<Response>(&decoded)) co_return std::move(*refusal);
     const auto& params = std::get<ImageParams>(decoded);
 
-    auto opened = co_await open_item_file(*state, params.item);
+    auto opened = co_await open_item_file(sessions, params.item);
     if (auto* refusal = std::get_if<Response>(&opened)) co_return std::move(*refusal);
     ItemFile& file = std::get<ItemFile>(opened);
 
@@ -125,11 +125,11 @@ boost::asio::awaitable<Response> image_handler(std::shared_ptr<AppState> state, 
     auto still_wanted = [departed] { return !departed || !departed->load(std::memory_order_relaxed); };
     Maker make = [fd, key] { return make_from_file(fd, key); };
     auto rendition =
-        co_await state->renditions.obtain(key_text, urgency_of(request, params.box), still_wanted, std::move(make));
+        co_await renditions.obtain(key_text, urgency_of(request, params.box), still_wanted, std::move(make));
     if (!rendition) {
         if (request.client_departed()) {
             app_log().debug("rendition dropped before its decode: client gone (dropped so far: {})",
-                            state->renditions.pool().dropped());
+                            renditions.pool().dropped());
             co_return http::empty_response(Status::service_unavailable);
         }
         co_return api_error_response(Status::internal_server_error, "Failed to make the rendition");

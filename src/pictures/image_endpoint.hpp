@@ -6,11 +6,13 @@
 #include <memory>
 
 #include "http/message.hpp"
+#include "pictures/rendition_service.hpp"
 
 namespace glimmerdeck {
 
-struct AppState;
+class SessionStore;
 
-boost::asio::awaitable<http::Response> image_handler(std::shared_ptr<AppState> state, http::Request& request);
+boost::asio::awaitable<http::Response> image_handler(SessionStore& sessions, pictures::RenditionService& renditions,
+                                                    http::Request& request);
 
 }  // namespace glimmerdeck

@@ -38,7 +38,7 @@ std::optional<std::uint32_t> parse_side(std::string_view text) {
 
 std::variant<ImageParams, Response> decode_image_params(std::string_view scan_id_segment,
                                                         std::string_view item_id_segment, std::string_view query) {
-    auto item = http::decode_media_params(scan_id_segment, item_id_segment);
+    auto item = decode_media_params(scan_id_segment, item_id_segment);
     if (auto* refusal = std::get_if<Response>(&item)) return std::move(*refusal);
 
     std::optional<std::string> texts[2];
@@ -68,7 +68,7 @@ std::variant<ImageParams, Response> decode_image_params(std::string_view scan_id
             return refused("`" + name + "` must be an integer from 1 to " + std::to_string(max_box_side));
         sides[i] = *side;
     }
-    return ImageParams{std::get<http::MediaParams>(std::move(item)), Size{sides[0], sides[1]}};
+    return ImageParams{std::get<MediaParams>(std::move(item)), Size{sides[0], sides[1]}};
 }
 
 }  // namespace glimmerdeck::pictures

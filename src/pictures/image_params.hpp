@@ -3,8 +3,8 @@
 
 #include <variant>
 
-#include "http/decode.hpp"
 #include "http/message.hpp"
+#include "records/media_params.hpp"
 #include "pictures/pixels.hpp"
 
 namespace glimmerdeck::pictures {
@@ -12,7 +12,7 @@ namespace glimmerdeck::pictures {
 inline constexpr std::uint32_t max_box_side = 8192;
 
 struct ImageParams {
-    http::MediaParams item;
+    MediaParams item;
     Size box;
 };
 

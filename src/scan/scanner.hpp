@@ -1,5 +1,5 @@
 #pragma once
-// Which files are media, the natural order of names, and the directory scanner.
+// Which files are media, and the directory scanner.
 
 #include <compare>
 #include <optional>
@@ -9,7 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/models.hpp"
+#include "records/models.hpp"
+#include "records/natural_cmp.hpp"
 
 namespace glimmerdeck {
 
@@ -18,9 +19,6 @@ std::optional<MediaKind> classify_extension(std::string_view extension);
 
 // The table's own lower-case text for a media extension (static storage), empty when not media.
 std::string_view media_extension_text(std::string_view extension);
-
-// Natural order of two UTF-8 texts (img2 before img10). A total order: equal only for identical texts.
-std::strong_ordering natural_cmp(std::string_view a, std::string_view b);
 
 struct ScanResult {
     ScanData data;
