@@ -118,6 +118,7 @@ asio::awaitable<int> start(Runtime& runtime, Cli cli, std::optional<std::string>
     ScanJobSettings job_settings;
     job_settings.entry_delay = std::chrono::microseconds(cli.test_scan_delay_us);
     auto state = std::make_shared<AppState>(job_settings);
+    state->renditions.cache().set_capacity(std::uint64_t{cli.rendition_cache_mib} * 1024 * 1024);
     if (cli.dir) co_await run_startup_scan(state->sessions, *cli.dir);
 
     const std::string address_text = cli.host + ":" + std::to_string(cli.port);

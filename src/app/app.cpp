@@ -4,6 +4,7 @@
 
 #include "browse/browse.hpp"
 #include "media/media.hpp"
+#include "pictures/image_endpoint.hpp"
 #include "scan/scan_endpoints.hpp"
 #include "scan/scan_reading.hpp"
 #include "web/embedded.hpp"
@@ -30,6 +31,8 @@ http::Router create_router(std::shared_ptr<AppState> state) {
     });
     router.route("/api/media/{scan_id}/{item_id}", {Method::get, Method::head},
                  [state](http::Request& request) { return stream_media_handler(state->sessions, request); });
+    router.route("/api/image/{scan_id}/{item_id}", {Method::get, Method::head},
+                 [state](http::Request& request) { return image_handler(state->sessions, state->renditions, request); });
     router.fallback([](http::Request& request) -> boost::asio::awaitable<http::Response> {
         co_return static_handler(request.header.target());
     });

@@ -6,6 +6,7 @@
 
 #include "http/router.hpp"
 #include "os/folder_roots.hpp"
+#include "pictures/rendition_service.hpp"
 #include "records/session_store.hpp"
 #include "scan/scan_jobs.hpp"
 
@@ -17,6 +18,7 @@ struct AppState {
     SessionStore sessions;
     ScanJobs jobs;  // after the store it fills
     FolderRoots roots;  // where browsing and scanning may go; set before serving, read-only after
+    pictures::RenditionService renditions;
 };
 
 // The finished route table, with the state attached to every handler.

@@ -55,6 +55,10 @@ std::variant<Cli, int> parse_cli(int argc, const char* const* argv) {
                    "Share only this folder and what lies below it (repeatable); beyond loopback the "
                    "default is the --dir folder, else the home folder")
         ->option_text("DIR ...");
+    app.add_option("--rendition-cache", cli.rendition_cache_mib,
+                   "Memory for resized pictures kept for reuse, in MiB (0 keeps none)")
+        ->option_text("MIB [64]")
+        ->check(CLI::Range(0u, 1u << 20));
     try {
         app.parse(argc, argv);
         cli.roots = checked_roots(root_texts, cli.dir);

@@ -21,6 +21,7 @@ struct Cli {
     // and its cancelling can be watched.
     unsigned test_scan_delay_us = 0;
     FolderRoots roots;  // from --root, checked: existing folders, none twice, --dir inside
+    std::uint32_t rendition_cache_mib = 64;  // memory for encoded pictures kept for reuse
 };
 
 inline constexpr int exit_success = 0;
