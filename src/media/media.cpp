@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "http/mime_types.hpp"
-#include "media/item_file.hpp"
+#include "records/item_file.hpp"
 #include "records/api_response.hpp"
 #include "records/media_params.hpp"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "http/mime_types.hpp"
-#include "media/item_file.hpp"
+#include "records/item_file.hpp"
 #include "records/api_response.hpp"
 #include "os/logging.hpp"
 #include "pictures/etag.hpp"

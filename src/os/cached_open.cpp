@@ -1,6 +1,6 @@
 // Opening a media file on an I/O thread only when the kernel needs no disk wait.
 
-#include "media/cached_open.hpp"
+#include "os/cached_open.hpp"
 
 #include <fcntl.h>
 #include <linux/openat2.h>

@@ -1,15 +1,15 @@
 // Finding a scan item's file and opening it so that it provably lies inside its folder.
 
-#include "media/item_file.hpp"
+#include "records/item_file.hpp"
 
 #include <cerrno>
 #include <optional>
 #include <string>
 #include <utility>
 
-#include "media/cached_open.hpp"
-#include "media/open_beneath.hpp"
-#include "media/path_containment.hpp"
+#include "os/cached_open.hpp"
+#include "os/open_beneath.hpp"
+#include "os/path_containment.hpp"
 #include "os/blocking.hpp"
 #include "os/os_error.hpp"
 #include "records/api_response.hpp"
@@ -34,8 +34,8 @@ boost::asio::awaitable<std::variant<ItemLocation, Response>> find_item(SessionSt
     auto sessions = co_await store.read();
     const ScanData* session = sessions.find(params.scan_id);
     if (!session) co_return api_error_response(Status::not_found, "Scan session not found or expired");
-    if (params.item_id >= session->items.size()) co_return api_error_response(Status::not_found, "Item ID not found");
-    co_return ItemLocation{session->items[params.item_id].path, session->root_path};
+    if (params.item_id >= session->size()) co_return api_error_response(Status::not_found, "Item ID not found");
+    co_return ItemLocation{session->path(params.item_id), session->root_path};
 }
 
 // The answer when the kernel refused to open inside the folder: a link or a climb out on the way

@@ -1,6 +1,6 @@
 // Opening files under a folder with openat2, which refuses links and escapes during the walk.
 
-#include "media/open_beneath.hpp"
+#include "os/open_beneath.hpp"
 
 #include <fcntl.h>
 #include <linux/openat2.h>
