@@ -57,13 +57,14 @@ export function fakeScan(count, { scanId = 'big-scan', videoEvery = 0 } = {}) {
   return { scan_id: scanId, root_path: '/made/up', total: count, items, warnings: [] };
 }
 
-// Serves a made-up start-up scan of `count` items and a tiny picture for every media URL.
+// Serves a made-up start-up scan of `count` items and a tiny picture for every media and
+// picture URL.
 export async function serveFakeScan(page, count, options) {
   const body = JSON.stringify(fakeScan(count, options));
   await page.route('**/api/scan/initial', (route) =>
     route.fulfill({ status: 200, contentType: 'application/json', body }),
   );
-  await page.route('**/api/media/**', (route) =>
+  await page.route(/\/api\/(media|image)\//, (route) =>
     route.fulfill({ status: 200, contentType: 'image/png', body: TINY_PNG }),
   );
 }

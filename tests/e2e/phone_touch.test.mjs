@@ -215,7 +215,7 @@ describe('strokes on the stage', () => {
 
   test('a stroke that starts on the error box is the box\'s own', async (t) => {
     const page = await openPhone(t, PORTRAIT, (page) =>
-      page.route('**/api/media/*/1', (route) => route.fulfill({ status: 404, body: '' })),
+      page.route(/\/api\/image\/[^/]+\/1\?/, (route) => route.fulfill({ status: 404, body: '' })),
     );
     await stroke(page, { x: 300, y: 300 }, { x: 80, y: 300 });
     await waitForCounter(page, 2);

@@ -3,8 +3,12 @@ import assert from 'node:assert/strict';
 import { SETTINGS_KEY } from './support.mjs';
 
 // Opens the page with the given stored settings and waits for the slideshow's control bar.
-export async function openSlideshow(t, browser, origin, { settings, viewport } = {}) {
-  const context = await browser.newContext({ viewport: viewport ?? { width: 1280, height: 800 } });
+// `contextOptions` adds to the browser context's options (a pixel ratio, touch).
+export async function openSlideshow(t, browser, origin, { settings, viewport, contextOptions } = {}) {
+  const context = await browser.newContext({
+    viewport: viewport ?? { width: 1280, height: 800 },
+    ...contextOptions,
+  });
   t.after(() => context.close());
   if (settings) {
     await context.addInitScript(

@@ -43,7 +43,7 @@ describe('a video in the show', () => {
     const page = await openSlideshow(t, browser, server.origin);
     await waitForVideo(page, 'video.currentTime > 0');
     assert.equal(await page.locator('.video-badge').textContent(), 'MP4 NATIVE');
-    assert.equal(await page.locator('link[rel="prefetch"]').getAttribute('href'), '/api/media/initial/1');
+    assert.equal(await page.locator('link[rel="prefetch"]').getAttribute('href'), '/api/image/initial/1?w=1280&h=960');
     await waitForCounter(page, 2);
     await waitForPicture(page);
     assert.equal(await isPlaying(page), true);
