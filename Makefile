@@ -44,6 +44,7 @@ bench:
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck node bench/drawer_open.mjs
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck node bench/dialog_scan.mjs
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck node bench/first_picture.mjs
+	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck node bench/camera_pictures.mjs
 
 install:
 	scripts/setup.sh build

@@ -181,7 +181,7 @@ describe('strokes on the stage', () => {
       const total = FILES.length;
       // A tap is still a click: it pauses, and the strokes below must not resume the show.
       const stage = page.locator('.media-viewport');
-      const middle = { x: viewport.width / 2, y: viewport.height / 3 };
+      const middle = { x: viewport.width / 2, y: Math.round(viewport.height * 0.15) };
       await tap(page, stage, middle);
       await control(page, 'Play').waitFor();
 
