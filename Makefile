@@ -41,6 +41,7 @@ bench:
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck bench/scan.sh
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck bench/session_memory.sh
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck bench/stream.sh
+	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck bench/renditions.sh
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck node bench/drawer_open.mjs
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck node bench/dialog_scan.mjs
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck node bench/first_picture.mjs

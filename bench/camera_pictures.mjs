@@ -24,7 +24,7 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor((values.
 const ms = (value) => `${value.toFixed(0)} ms`;
 const sleep = (millis) => new Promise((resolve) => setTimeout(resolve, millis));
 
-const cache = execFileSync(join(repo, 'bench/make_camera_pictures.sh'), {
+const cache = execFileSync(join(repo, 'bench/make_slideshow_pictures.sh'), {
   encoding: 'utf8',
   stdio: ['ignore', 'pipe', 'inherit'],
 }).trim();

@@ -22,7 +22,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-targets=(byte_range media_params browse_query scan_body host_guard natural_cmp)
+targets=(byte_range media_params browse_query scan_body host_guard natural_cmp exif_reader rendition)
 
 cmake -S "$source_dir" -B "$build_dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DGLIMMERDECK_FUZZ=ON -DGLIMMERDECK_FRONTEND=OFF >/dev/null

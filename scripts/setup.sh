@@ -5,14 +5,15 @@ set -euo pipefail
 
 profile=${1:-build}
 build_packages=(g++ cmake make libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
-                libcli11-dev libspdlog-dev libgtest-dev libgmock-dev libbenchmark-dev)
+                libcli11-dev libspdlog-dev libgtest-dev libgmock-dev libbenchmark-dev
+                libjpeg62-turbo-dev libwebp-dev libpng-dev zlib1g-dev libgif-dev)
 # The fuzz targets: clang with libFuzzer and the sanitizer runtimes, python3 for the socket fuzzer.
 fuzz_packages=(clang libclang-rt-14-dev python3)
 case "$profile" in
   build) packages=("${build_packages[@]}") ;;
   run)   packages=("${build_packages[@]}" xdg-utils) ;;
-  test)  packages=("${build_packages[@]}" "${fuzz_packages[@]}" chromium ffmpeg curl) ;;
-  bench) packages=("${build_packages[@]}" chromium ffmpeg curl nginx-light wrk) ;;
+  test)  packages=("${build_packages[@]}" "${fuzz_packages[@]}" chromium ffmpeg curl libimage-exiftool-perl) ;;
+  bench) packages=("${build_packages[@]}" chromium ffmpeg curl nginx-light wrk libvips-tools libimage-exiftool-perl) ;;
   fuzz)  packages=("${build_packages[@]}" "${fuzz_packages[@]}") ;;
   *) echo "usage: $0 build|run|test|bench|fuzz" >&2; exit 2 ;;
 esac

@@ -64,6 +64,7 @@ std::optional<tcp::acceptor> bind_listener(asio::io_context& context, const tcp:
 asio::awaitable<int> start(Runtime& runtime, Cli cli) {
     asio::io_context& context = runtime.main_context();
     auto state = std::make_shared<AppState>();
+    state->renditions.cache().set_capacity(std::uint64_t{cli.rendition_cache_mib} * 1024 * 1024);
     if (cli.dir) co_await run_startup_scan(*state, *cli.dir);
 
     const std::string address_text = cli.host + ":" + std::to_string(cli.port);

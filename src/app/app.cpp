@@ -16,6 +16,7 @@
 #include "web/embedded.hpp"
 #include "http/decode.hpp"
 #include "media/media.hpp"
+#include "pictures/image_endpoint.hpp"
 #include "os/path_text.hpp"
 #include "scan/scanner.hpp"
 
@@ -108,6 +109,8 @@ http::Router create_router(std::shared_ptr<AppState> state) {
     router.route("/api/scan/initial", {Method::get}, [state](http::Request&) { return initial_scan_handler(*state); });
     router.route("/api/media/{scan_id}/{item_id}", {Method::get, Method::head},
                  [state](http::Request& request) { return stream_media_handler(state, request); });
+    router.route("/api/image/{scan_id}/{item_id}", {Method::get, Method::head},
+                 [state](http::Request& request) { return image_handler(state, request); });
     router.fallback([](http::Request& request) -> boost::asio::awaitable<http::Response> {
         co_return static_handler(request.header.target());
     });

@@ -6,11 +6,13 @@
 
 #include "http/router.hpp"
 #include "app/session_store.hpp"
+#include "pictures/rendition_service.hpp"
 
 namespace glimmerdeck {
 
 struct AppState {
     SessionStore sessions;
+    pictures::RenditionService renditions;
 };
 
 // The finished route table, with the state attached to every handler.

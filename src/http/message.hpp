@@ -6,8 +6,10 @@
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/status.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -37,14 +39,19 @@ public:
     virtual boost::asio::awaitable<BodyRead> read_all(std::size_t limit) = 0;
 };
 
+// Set by the connection when its client closes or resets it while the handler runs.
+using DepartureFlag = std::shared_ptr<const std::atomic<bool>>;
+
 struct Request {
     const RequestHeader& header;
     std::string_view path;                 // target before '?', as received
     std::string_view query;                // target after the first '?', empty without one
     std::vector<std::string_view> params;  // path parameters in route order, still percent-encoded
     BodySource& body;
+    DepartureFlag departed = nullptr;      // none where the connection cannot tell
 
     bool is_head() const { return header.method() == beast_http::verb::head; }
+    bool client_departed() const { return departed && departed->load(std::memory_order_relaxed); }
 };
 
 // A byte range of an open file, sent with sendfile.

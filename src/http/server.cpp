@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <exception>
 
+#include "http/client_departure.hpp"
 #include "http/connection_registry.hpp"
 #include "http/limited_body.hpp"
 #include "os/logging.hpp"
@@ -303,7 +304,10 @@ asio::awaitable<void> serve_requests(Connection& connection, const Service& serv
 
         ConnectionBody body(connection, parser);
         Request request = make_request(parser, body);
-        Response response = co_await handle_request(service.router, service.hosts, request);
+        // Without a body to read, the socket is free to be watched for the client leaving.
+        Response response;
+        if (parser.is_done()) response = co_await handle_watching_departure(connection.socket, service.router, service.hosts, request);
+        else response = co_await handle_request(service.router, service.hosts, request);
         const bool keep_alive = parser.get().keep_alive() && co_await body.drain();
         if (!co_await write_response(connection, response, parser.get().version(), request.is_head(), keep_alive))
             co_return;

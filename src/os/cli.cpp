@@ -22,6 +22,10 @@ std::variant<Cli, int> parse_cli(int argc, const char* const* argv) {
     app.add_flag("--no-open", cli.no_open, "Do not automatically open the default web browser");
     app.add_option("--allow-host", cli.allow_host, "Also accept requests addressed to this host name")
         ->option_text("NAME ...");
+    app.add_option("--rendition-cache", cli.rendition_cache_mib,
+                   "Memory for resized pictures kept for reuse, in MiB (0 keeps none)")
+        ->option_text("MIB [64]")
+        ->check(CLI::Range(0u, 1u << 20));
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& help) {

@@ -15,6 +15,7 @@ struct Cli {
     std::optional<std::string> dir;
     bool no_open = false;
     std::vector<std::string> allow_host;
+    std::uint32_t rendition_cache_mib = 64;  // memory for encoded pictures kept for reuse
 };
 
 inline constexpr int exit_success = 0;
