@@ -153,7 +153,8 @@ function stagePainted() {
   return Boolean(img && img.complete && img.naturalWidth > 0 && img.currentSrc !== document.body.dataset.benchWas);
 }
 
-// Every tile that shows inside the strip has its picture decoded.
+// Every tile that shows inside the strip has its picture settled (decoded, or failed: those are
+// counted apart, so that a refused tile cannot stall the run).
 function visibleTilesPainted() {
   const strip = document.querySelector('.thumb-scroll');
   if (!strip) return false;
@@ -164,7 +165,17 @@ function visibleTilesPainted() {
   });
   return tiles.length > 0 && tiles.every((tile) => {
     const img = tile.querySelector('img');
-    return !img || (img.complete && img.naturalWidth > 0);
+    return !img || img.complete;
+  });
+}
+
+function failedVisibleTiles(page) {
+  return page.evaluate(() => {
+    const box = document.querySelector('.thumb-scroll').getBoundingClientRect();
+    return [...document.querySelectorAll('.thumb-item img')].filter((img) => {
+      const rect = img.getBoundingClientRect();
+      return rect.right > box.left && rect.left < box.right && img.naturalWidth === 0;
+    }).length;
   });
 }
 
@@ -174,6 +185,7 @@ async function stepMedian(page) {
     await sleep(LOOK_MS);
     await page.evaluate(() => (document.body.dataset.benchWas = document.querySelector('.image-wrapper img').currentSrc));
     const { elapsed } = await pressWithProbe(page, 'ArrowRight', stagePainted);
+    trace("step", step, elapsed);
     times.push(elapsed);
   }
   return median(times);
@@ -189,16 +201,20 @@ async function drawerOpening(page, { pid }, screenshot) {
   const { elapsed, longestFrame } = await pressWithProbe(page, 't', visibleTilesPainted);
   await sleep(500);
   const grown = treeMemory(pid) - before;
+  const failed = await failedVisibleTiles(page);
   if (screenshot) await saveScreenshot(page, screenshot);
-  return { elapsed, longestFrame, grown };
+  return { elapsed, longestFrame, grown, failed };
 }
 
+const trace = process.env.TRACE ? (...args) => console.error(...args) : () => {};
 const results = {};
 for (const { name, label, dir } of CASES) {
+  trace(name, "step");
   const step = await withCase(dir, async (page) => {
     if (name === 'thumbs') await saveScreenshot(page, 'camera-stage-1280x800.png');
     return stepMedian(page);
   });
+  trace(name, "drawer");
   const drawer = await withCase(dir, (page, handles) =>
     drawerOpening(page, handles, name === 'bare' ? 'camera-drawer-1280x800.png' : null),
   );
@@ -206,7 +222,8 @@ for (const { name, label, dir } of CASES) {
   console.log(
     `${label.padEnd(32)} step ${ms(step).padStart(7)} median of ${steps}; drawer: visible tiles ` +
       `${ms(drawer.elapsed).padStart(7)}, longest frame ${ms(drawer.longestFrame)}, ` +
-      `browser memory +${(drawer.grown / MiB).toFixed(0)} MiB`,
+      `browser memory +${(drawer.grown / MiB).toFixed(0)} MiB` +
+      (drawer.failed ? `; ${drawer.failed} visible tiles FAILED to load` : ''),
   );
 }
 
