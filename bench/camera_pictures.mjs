@@ -149,6 +149,7 @@ async function pressWithProbe(page, key, ready) {
 
 // The stage shows a new, fully loaded picture (the old source is in `data-bench-was`).
 function stagePainted() {
+  if (document.querySelector('.error-container')) return true; // a refused picture: counted, not waited for
   const img = document.querySelector('.image-wrapper.loaded img');
   return Boolean(img && img.complete && img.naturalWidth > 0 && img.currentSrc !== document.body.dataset.benchWas);
 }
