@@ -207,7 +207,7 @@ describe('thumbnail drawer', () => {
       active: true,
       title: '#1: photo-0.jpg',
       label: 'Jump to item 1: photo-0.jpg',
-      picture: ['lazy', '/api/media/big-scan/0', 'photo-0.jpg'],
+      picture: ['lazy', '/api/image/big-scan/0?w=128&h=128', 'photo-0.jpg'],
       tag: null,
       info: ['1', 'photo-0.jpg'],
     });

@@ -62,8 +62,8 @@ export function fakeScan(count, { scanId = 'big-scan', videoEvery = 0 } = {}) {
 const PAGE_LIMIT = 200;
 
 // Serves a made-up start-up scan of `count` items as the server's paged reading does (the
-// summary with the first page, then any range), and a tiny picture for every media URL.
-// Returns the ranges the page asked for.
+// summary with the first page, then any range), and a tiny picture for every media and picture
+// URL. Returns the ranges the page asked for.
 export async function serveFakeScan(page, count, options) {
   const scan = fakeScan(count, options);
   const ranges = [];
@@ -82,7 +82,7 @@ export async function serveFakeScan(page, count, options) {
       return json(route, { offset, items: scan.items.slice(offset, offset + limit) });
     },
   );
-  await page.route('**/api/media/**', (route) =>
+  await page.route(/\/api\/(media|image)\//, (route) =>
     route.fulfill({ status: 200, contentType: 'image/png', body: TINY_PNG }),
   );
   return { ranges };

@@ -4,9 +4,13 @@ import { pauseClock, SETTINGS_KEY } from './support.mjs';
 
 // Opens the page with the given stored settings and waits for the slideshow's control bar. The
 // page clock stands still: the show steps and the bar hides only when the test runs the clock,
-// however long a busy machine takes over the test. `init` runs in the page before its scripts.
-export async function openSlideshow(t, browser, origin, { settings, viewport, init } = {}) {
-  const context = await browser.newContext({ viewport: viewport ?? { width: 1280, height: 800 } });
+// however long a busy machine takes over the test. `init` runs in the page before its scripts;
+// `contextOptions` adds to the browser context's options (a pixel ratio, touch).
+export async function openSlideshow(t, browser, origin, { settings, viewport, init, contextOptions } = {}) {
+  const context = await browser.newContext({
+    viewport: viewport ?? { width: 1280, height: 800 },
+    ...contextOptions,
+  });
   t.after(() => context.close());
   await pauseClock(context);
   if (init) await context.addInitScript(init);

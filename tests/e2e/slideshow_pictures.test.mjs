@@ -264,10 +264,10 @@ describe('the stage', () => {
     const server = await serveMediaFolder(t, pictures(3));
     const page = await openSlideshow(t, browser, server.origin, { settings: { intervalSeconds: 300 } });
     const link = page.locator('link[rel="prefetch"]');
-    assert.equal(await link.getAttribute('href'), '/api/media/initial/1');
+    assert.equal(await link.getAttribute('href'), '/api/image/initial/1?w=1280&h=960');
     assert.equal(await link.getAttribute('as'), 'image');
     await page.keyboard.press('ArrowLeft');
-    assert.equal(await link.getAttribute('href'), '/api/media/initial/0');
+    assert.equal(await link.getAttribute('href'), '/api/image/initial/0?w=1280&h=960');
   });
 
   test('holding the right arrow over twenty pictures leaves the one the counter names', async (t) => {
@@ -291,7 +291,7 @@ describe('the stage', () => {
     }));
     assert.deepEqual(picture, {
       width: 320 + (shown - 1) * 8,
-      src: `/api/media/initial/${shown - 1}`,
+      src: `/api/image/initial/${shown - 1}?w=1280&h=960`,
       complete: true,
     });
   });

@@ -70,7 +70,7 @@ describe('a video in the show', () => {
     assert.equal(await isPlaying(page), false);
     await waitForVideo(page, 'video.paused');
     assert.equal(await page.locator('.video-badge').textContent(), 'MP4 NATIVE');
-    assert.equal(await page.locator('link[rel="prefetch"]').getAttribute('href'), '/api/media/initial/1');
+    assert.equal(await page.locator('link[rel="prefetch"]').getAttribute('href'), '/api/image/initial/1?w=1280&h=960');
 
     const track = page.getByRole('slider', { name: 'Video scrubber' });
     const box = await track.boundingBox();

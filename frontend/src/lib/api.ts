@@ -99,3 +99,8 @@ export function cancelScanJob(jobId: string): void {
 export function mediaUrl(scanId: string, id: number): string {
   return `/api/media/${encodeURIComponent(scanId)}/${id}`;
 }
+
+// A picture fitted inside `width` x `height` device pixels (never enlarged), upright.
+export function renditionUrl(scanId: string, id: number, width: number, height: number): string {
+  return `/api/image/${encodeURIComponent(scanId)}/${id}?w=${width}&h=${height}`;
+}

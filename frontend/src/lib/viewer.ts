@@ -1,20 +1,22 @@
 // Pure rules of the media viewer: the prefetch target, scrubber arithmetic and the texts.
-import { mediaUrl } from './api';
+import { renditionUrl } from './api';
+import type { Box } from './renditionBox';
 import type { MediaItem } from './types';
 
 export const SEEK_STEP_SECONDS = 5;
 
-// The next picture in list order (shuffle or not); videos are never prefetched, nor an item
-// whose page has not arrived yet. Constant work.
+// The next picture in list order (shuffle or not), as the stage will ask for it in `box`;
+// videos are never prefetched, nor an item whose page has not arrived yet. Constant work.
 export function nextImageUrl(
   scanId: string | null,
   total: number,
   currentIndex: number,
   itemAt: (index: number) => MediaItem | null,
+  box: Box,
 ): string | null {
   if (scanId === null || total < 2) return null;
   const next = itemAt((currentIndex + 1) % total);
-  return next?.kind === 'image' ? mediaUrl(scanId, next.id) : null;
+  return next?.kind === 'image' ? renditionUrl(scanId, next.id, box.width, box.height) : null;
 }
 
 function knownDuration(duration: number): number {

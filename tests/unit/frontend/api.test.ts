@@ -6,6 +6,7 @@ import {
   fetchItemPage,
   mediaUrl,
   readScanJob,
+  renditionUrl,
   ScanSessionGoneError,
   startScanJob,
 } from '../../../frontend/src/lib/api';
@@ -163,5 +164,15 @@ describe('mediaUrl', () => {
     ['?#%', 1234567, '/api/media/%3F%23%25/1234567'],
   ])('builds the URL of %s item %s', (scanId, id, url) => {
     expect(mediaUrl(scanId, id)).toBe(url);
+  });
+});
+
+describe('renditionUrl', () => {
+  it.each([
+    ['initial', 0, 1280, 960, '/api/image/initial/0?w=1280&h=960'],
+    ['a/b c', 7, 128, 128, '/api/image/a%2Fb%20c/7?w=128&h=128'],
+    ['?#%', 42, 7680, 640, '/api/image/%3F%23%25/42?w=7680&h=640'],
+  ])('builds the URL of %s item %s in a %s x %s box', (scanId, id, width, height, url) => {
+    expect(renditionUrl(scanId, id, width, height)).toBe(url);
   });
 });

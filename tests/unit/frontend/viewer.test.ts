@@ -19,21 +19,22 @@ function item(id: number, kind: 'image' | 'video', name = `item${id}`): MediaIte
 
 describe('the prefetch target', () => {
   const items = [item(0, 'image'), item(1, 'video'), item(2, 'image')];
+  const box = { width: 1920, height: 1280 };
 
   it.each([
-    ['the next picture in list order', 'scan', items, 1, '/api/media/scan/2'],
-    ['wraps to the first after the last', 'scan', items, 2, '/api/media/scan/0'],
+    ['the next picture in list order, in the box given', 'scan', items, 1, '/api/image/scan/2?w=1920&h=1280'],
+    ['wraps to the first after the last', 'scan', items, 2, '/api/image/scan/0?w=1920&h=1280'],
     ['never a video', 'scan', items, 0, null],
     ['nothing with one item', 'scan', [item(0, 'image')], 0, null],
     ['nothing without a scan', null, items, 1, null],
-    ['encodes the scan id', 'a b', items, 1, '/api/media/a%20b/2'],
+    ['encodes the scan id', 'a b', items, 1, '/api/image/a%20b/2?w=1920&h=1280'],
   ])('%s', (_label, scanId, list, index, expected) => {
     const itemAt = (at: number) => list[at] ?? null;
-    expect(nextImageUrl(scanId, list.length, index, itemAt)).toBe(expected);
+    expect(nextImageUrl(scanId, list.length, index, itemAt, box)).toBe(expected);
   });
 
   it('is nothing while the next item has not arrived', () => {
-    expect(nextImageUrl('scan', 1000, 199, () => null)).toBeNull();
+    expect(nextImageUrl('scan', 1000, 199, () => null, box)).toBeNull();
   });
 });
 
