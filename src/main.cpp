@@ -14,8 +14,10 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <variant>
 
 #include "app/app.hpp"
+#include "handover/handover.hpp"
 #include "os/browser_opener.hpp"
 #include "os/cli.hpp"
 #include "os/descriptor_limit.hpp"
@@ -24,6 +26,7 @@
 #include "os/logging.hpp"
 #include "os/os_error.hpp"
 #include "os/runtime.hpp"
+#include "scan/show_target.hpp"
 
 namespace asio = boost::asio;
 using asio::ip::tcp;
@@ -60,14 +63,35 @@ std::optional<tcp::acceptor> bind_listener(asio::io_context& context, const tcp:
     return acceptor;
 }
 
-// Steps after the command line; returns only when start-up fails.
-asio::awaitable<int> start(Runtime& runtime, Cli cli) {
-    asio::io_context& context = runtime.main_context();
-    auto state = std::make_shared<AppState>();
-    if (cli.dir) co_await run_startup_scan(*state, *cli.dir);
+// The folder and file named on the command line; a PATH that cannot be shown is a usage error.
+std::variant<std::optional<ShowTarget>, int> show_target_of(const Cli& cli) {
+    if (cli.dir) return std::optional(ShowTarget{*cli.dir, true, std::nullopt});
+    if (!cli.path) return std::optional<ShowTarget>();
+    auto resolved = show_target_for_path(*cli.path);
+    if (auto* target = std::get_if<ShowTarget>(&resolved)) return std::optional(std::move(*target));
+    std::cerr << "Error: " << std::get<std::string>(resolved) << "\nRun with --help for more information." << std::endl;
+    return exit_usage;
+}
 
+HandoverRequest handover_of(const std::optional<ShowTarget>& target, bool no_open) {
+    if (!target) return {std::nullopt, true, std::nullopt, !no_open};
+    return {target->folder, target->recursive, target->start_name, !no_open};
+}
+
+// Steps after the command line; returns only when start-up fails or a running server took over.
+asio::awaitable<int> start(Runtime& runtime, Cli cli, std::optional<ShowTarget> target) {
+    asio::io_context& context = runtime.main_context();
     const std::string address_text = cli.host + ":" + std::to_string(cli.port);
     const auto endpoint = parse_socket_address(address_text);
+    if (endpoint && endpoint->port() != 0) {
+        if (auto status = co_await hand_over_to_running_server(*endpoint, handover_of(target, cli.no_open)))
+            co_return *status;
+    }
+
+    auto state = std::make_shared<AppState>();
+    std::optional<std::size_t> start_index;
+    if (target) start_index = co_await run_startup_scan(*state, *target);
+
     if (!endpoint) {
         std::cerr << "Error: AddrParseError(Socket)" << std::endl;
         co_return exit_failure;
@@ -83,7 +107,12 @@ asio::awaitable<int> start(Runtime& runtime, Cli cli) {
     const std::string url = server_url(*endpoint);
     print_banner(url);
     warn_if_reachable_from_network(*endpoint);
-    if (!cli.no_open) asio::co_spawn(context, open_browser_later(url), asio::detached);
+    std::string page = url;
+    if (start_index) {
+        page += "/#/s/initial/" + std::to_string(*start_index);
+        std::cout << " Starting the show at: " << page << std::endl;
+    }
+    if (!cli.no_open) asio::co_spawn(context, open_browser_later(page), asio::detached);
 
     http::ServerLimits limits;
     limits.max_connections = connection_cap(raise_open_files_limit());
@@ -104,9 +133,13 @@ int run(int argc, char** argv) {
     init_logging();
     auto parsed = parse_cli(argc, argv);
     if (auto* status = std::get_if<int>(&parsed)) return *status;
+    Cli& cli = std::get<Cli>(parsed);
+    auto target = show_target_of(cli);
+    if (auto* status = std::get_if<int>(&target)) return *status;
 
     int status = exit_success;
-    asio::co_spawn(runtime->main_context(), start(*runtime, std::get<Cli>(std::move(parsed))),
+    asio::co_spawn(runtime->main_context(),
+                   start(*runtime, std::move(cli), std::get<std::optional<ShowTarget>>(std::move(target))),
                    [&](std::exception_ptr failure, int code) {
                        status = code;
                        if (failure) {

@@ -15,6 +15,7 @@
 #include "browse/browse.hpp"
 #include "web/embedded.hpp"
 #include "http/decode.hpp"
+#include "handover/identity.hpp"
 #include "media/media.hpp"
 #include "os/path_text.hpp"
 #include "scan/scanner.hpp"
@@ -88,15 +89,30 @@ boost::asio::awaitable<http::Response> initial_scan_handler(AppState& state) {
     co_return ok_json(response);
 }
 
-boost::asio::awaitable<void> run_startup_scan(AppState& state, const std::string& dir) {
-    auto outcome = co_await run_blocking([&dir] { return scan_directory(dir, true, std::string(initial_scan_id)); });
+namespace {
+
+std::optional<std::size_t> index_of_name(const ScanData& data, const std::string& name) {
+    const std::string path = (data.root_path / name).native();
+    for (const ScannedItem& item : data.items)
+        if (item.path == path) return item.id;
+    return std::nullopt;
+}
+
+}  // namespace
+
+boost::asio::awaitable<std::optional<std::size_t>> run_startup_scan(AppState& state, const ShowTarget& target) {
+    const std::string& dir = target.folder;
+    auto outcome = co_await run_blocking(
+        [&] { return scan_directory(dir, target.recursive, std::string(initial_scan_id)); });
     if (auto* failure = std::get_if<ScanError>(&outcome)) {
         std::cerr << "Warning: Failed to scan initial directory '" << dir << "': " << failure->message << std::endl;
-        co_return;
+        co_return std::nullopt;
     }
     ScanResult& result = std::get<ScanResult>(outcome);
     std::cout << "Found " << result.data.items.size() << " media items in initial directory: " << dir << std::endl;
+    const auto start = target.start_name ? index_of_name(result.data, *target.start_name) : std::nullopt;
     co_await state.sessions.insert(std::move(result.data), [](const ScanData&) {});
+    co_return start;
 }
 
 http::Router create_router(std::shared_ptr<AppState> state) {
@@ -106,6 +122,7 @@ http::Router create_router(std::shared_ptr<AppState> state) {
     router.route("/api/scan", {Method::post},
                  [state](http::Request& request) { return scan_handler(*state, request); });
     router.route("/api/scan/initial", {Method::get}, [state](http::Request&) { return initial_scan_handler(*state); });
+    router.route("/api/identity", {Method::get}, [](http::Request&) { return identity_handler(); });
     router.route("/api/media/{scan_id}/{item_id}", {Method::get, Method::head},
                  [state](http::Request& request) { return stream_media_handler(state, request); });
     router.fallback([](http::Request& request) -> boost::asio::awaitable<http::Response> {
