@@ -48,6 +48,17 @@ export async function fetchInitialScan(): Promise<ScanResponse | null> {
   }
 }
 
+// A stored scan by its id; null when the server no longer holds it or cannot be reached.
+export async function fetchScan(scanId: string): Promise<ScanResponse | null> {
+  try {
+    const response = await fetch(`/api/scans/${encodeURIComponent(scanId)}`);
+    if (!response.ok) return null;
+    return (await response.json()) as ScanResponse;
+  } catch {
+    return null;
+  }
+}
+
 export function mediaUrl(scanId: string, id: number): string {
   return `/api/media/${encodeURIComponent(scanId)}/${id}`;
 }
