@@ -32,8 +32,8 @@ function freePort() {
   });
 }
 
-function startOnce(port, dir, env) {
-  const args = ['--no-open', '--port', String(port)];
+function startOnce(port, dir, env, extraArgs = []) {
+  const args = ['--no-open', '--port', String(port), ...extraArgs];
   if (dir) args.push('--dir', dir);
   const child = spawn(binary, args, {
     stdio: ['ignore', 'pipe', 'pipe'],
@@ -50,7 +50,7 @@ function startOnce(port, dir, env) {
       const match = BANNER.exec(output);
       if (match) {
         clearTimeout(timer);
-        resolve({ child, origin: match[1] });
+        resolve({ child, origin: match[1], output: () => output });
       }
     };
     child.stdout.setEncoding('utf8').on('data', collect);
@@ -68,13 +68,15 @@ function startOnce(port, dir, env) {
 
 // Starts the server on a free port and resolves once its banner is out. The port probe can
 // race with another process, so a failed bind (exit status 1) is tried again on a new port.
-// `env` adds to or overrides the server's environment (HOME picks its default folder).
-export async function startServer({ dir, env } = {}) {
+// `env` adds to or overrides the server's environment (HOME picks its default folder); `args`
+// adds command-line arguments, such as a PATH.
+export async function startServer({ dir, env, args } = {}) {
   for (let attempt = 1; ; attempt++) {
     try {
-      const { child, origin } = await startOnce(await freePort(), dir, env);
+      const { child, origin, output } = await startOnce(await freePort(), dir, env, args);
       return {
         origin,
+        output,
         async stop() {
           if (child.exitCode !== null || child.signalCode !== null) return;
           const exited = new Promise((resolve) => child.once('exit', resolve));
