@@ -124,20 +124,23 @@ std::string error_text(const Answer& answer) {
 
 struct ShownScan {
     std::string scan_id;
+    std::string root_path;
     std::size_t total = 0;
     std::size_t start = 0;
 };
 
-// The scan answer's id, count, and the index of the item named `start_name`.
+// The scan answer's id, folder, count, and the index of the item named `start_name`.
 std::optional<ShownScan> read_scan(const std::string& body, const std::optional<std::string>& start_name) {
     boost::system::error_code error;
     const boost::json::value value = boost::json::parse(body, error);
     if (error || !value.is_object()) return std::nullopt;
     const auto& scan = value.as_object();
     const auto* scan_id = scan.if_contains("scan_id");
+    const auto* root_path = scan.if_contains("root_path");
     const auto* items = scan.if_contains("items");
-    if (!scan_id || !scan_id->is_string() || !items || !items->is_array()) return std::nullopt;
-    ShownScan shown{std::string(scan_id->as_string()), items->as_array().size(), 0};
+    if (!scan_id || !scan_id->is_string() || !root_path || !root_path->is_string() || !items || !items->is_array())
+        return std::nullopt;
+    ShownScan shown{std::string(scan_id->as_string()), std::string(root_path->as_string()), items->as_array().size(), 0};
     if (!start_name) return shown;
     const std::string wanted = path_to_text(*start_name);
     const auto& list = items->as_array();
@@ -160,7 +163,8 @@ std::string page_link(const RunningServer& server, const std::optional<ShownScan
 }
 
 asio::awaitable<int> ask_to_scan(const RunningServer& server, const HandoverRequest& request) {
-    const std::string folder = path_to_text(std::filesystem::absolute(*request.folder).lexically_normal());
+    // The running server has its own working folder; it makes the path canonical itself.
+    const std::string folder = path_to_text(std::filesystem::absolute(*request.folder));
     boost::json::object body;
     body["path"] = folder;
     body["recursive"] = request.recursive;
@@ -182,7 +186,8 @@ asio::awaitable<int> ask_to_scan(const RunningServer& server, const HandoverRequ
         co_return 1;
     }
     const std::string link = page_link(server, scan);
-    std::cout << "Found " << scan->total << " media items in " << folder << "\n Showing them at: " << link << std::endl;
+    std::cout << "Found " << scan->total << " media items in " << scan->root_path << "\n Showing them at: " << link
+              << std::endl;
     if (request.open_browser) open_browser_now(link);
     co_return 0;
 }
