@@ -173,7 +173,10 @@ describe('an address whose scan is gone', () => {
     await page.getByRole('status').getByText('no longer on the server').waitFor();
     await waitForHash(page, /^#\/s\/initial\/0$/);
     await waitForCounter(page, 1);
-    await saveScreenshot(page, 'address-gone-1280x800.png');
+    for (const [width, height] of [[1280, 800], [700, 800], [390, 844]]) {
+      await page.setViewportSize({ width, height });
+      await saveScreenshot(page, `address-gone-${width}x${height}.png`);
+    }
     await page.getByRole('button', { name: 'Dismiss' }).click();
     await page.getByRole('status').waitFor({ state: 'detached' });
   });
