@@ -50,6 +50,7 @@ export async function fetchInitialScan(): Promise<ScanResponse | null> {
 
 // A stored scan by its id; null when the server no longer holds it or cannot be reached.
 export async function fetchScan(scanId: string): Promise<ScanResponse | null> {
+  if (scanId === 'initial') return fetchInitialScan();
   try {
     const response = await fetch(`/api/scans/${encodeURIComponent(scanId)}`);
     if (!response.ok) return null;
