@@ -2,6 +2,9 @@
 # page; and the package's own description for CPack.
 include(GNUInstallDirs)
 
+# Installing (and so packaging) needs only the program, not the tests and benchmarks of `all`.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 set(GLIMMERDECK_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(GLIMMERDECK_MANUAL_PAGE ${CMAKE_CURRENT_BINARY_DIR}/packaging/glimmerdeck.1.gz)
 

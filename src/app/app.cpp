@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 
+#include <boost/url/pct_string_view.hpp>
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid_io.hpp>
 
@@ -80,13 +81,31 @@ boost::asio::awaitable<http::Response> scan_handler(AppState& state, http::Reque
     co_return http::json_response(http::Status::ok, std::move(body));
 }
 
-boost::asio::awaitable<http::Response> initial_scan_handler(AppState& state) {
+namespace {
+
+boost::asio::awaitable<http::Response> stored_scan_answer(AppState& state, std::string scan_id,
+                                                          std::string_view missing) {
     auto sessions = co_await state.sessions.read();
-    const ScanData* initial = sessions.find(std::string(initial_scan_id));
-    if (initial == nullptr) co_return api_error_response(http::Status::not_found, "No active initial scan");
-    ScanResponse response{initial->scan_id, path_to_text(initial->root_path), initial->items.size(),
-                          media_items_of(*initial), {}};
+    const ScanData* scan = sessions.find(scan_id);
+    if (scan == nullptr) co_return api_error_response(http::Status::not_found, missing);
+    ScanResponse response{scan->scan_id, path_to_text(scan->root_path), scan->items.size(), media_items_of(*scan), {}};
     co_return ok_json(response);
+}
+
+}  // namespace
+
+boost::asio::awaitable<http::Response> initial_scan_handler(AppState& state) {
+    return stored_scan_answer(state, std::string(initial_scan_id), "No active initial scan");
+}
+
+// Every item at once, for the page's address; the paged reading replaces this.
+boost::asio::awaitable<http::Response> stored_scan_handler(AppState& state, http::Request& request) {
+    const auto segment = boost::urls::make_pct_string_view(request.params.at(0));
+    if (!segment) co_return http::text_response(http::Status::bad_request, "Invalid URL: bad percent-encoding");
+    const std::string scan_id = segment->decode();
+    co_return co_await stored_scan_answer(state, scan_id,
+                                          scan_id == initial_scan_id ? "No active initial scan"
+                                                                     : "Scan session not found or expired");
 }
 
 namespace {
@@ -122,6 +141,8 @@ http::Router create_router(std::shared_ptr<AppState> state) {
     router.route("/api/scan", {Method::post},
                  [state](http::Request& request) { return scan_handler(*state, request); });
     router.route("/api/scan/initial", {Method::get}, [state](http::Request&) { return initial_scan_handler(*state); });
+    router.route("/api/scans/{scan_id}", {Method::get},
+                 [state](http::Request& request) { return stored_scan_handler(*state, request); });
     router.route("/api/identity", {Method::get}, [](http::Request&) { return identity_handler(); });
     router.route("/api/media/{scan_id}/{item_id}", {Method::get, Method::head},
                  [state](http::Request& request) { return stream_media_handler(state, request); });

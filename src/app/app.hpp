@@ -30,5 +30,6 @@ boost::asio::awaitable<std::optional<std::size_t>> run_startup_scan(AppState& st
 
 boost::asio::awaitable<http::Response> scan_handler(AppState& state, http::Request& request);
 boost::asio::awaitable<http::Response> initial_scan_handler(AppState& state);
+boost::asio::awaitable<http::Response> stored_scan_handler(AppState& state, http::Request& request);
 
 }  // namespace glimmerdeck
