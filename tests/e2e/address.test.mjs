@@ -6,7 +6,7 @@ import { promisify } from 'node:util';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { binary, launchBrowser, makeFolder, saveScreenshot, startServer } from './support.mjs';
-import { directoryDialog } from './panels_support.mjs';
+import { directoryDialog, openPage } from './panels_support.mjs';
 import { waitForCounter } from './slideshow_page.mjs';
 
 const run = promisify(execFile);
@@ -30,16 +30,6 @@ async function serve(t, { files = [], args = [], dir = true } = {}) {
     folder.remove();
   });
   return { server, folder };
-}
-
-async function newPage(t) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-  t.after(() => context.close());
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  t.after(() => assert.deepEqual(errors, [], 'the page threw'));
-  return page;
 }
 
 const hash = (page) => page.evaluate(() => location.hash);
@@ -84,7 +74,7 @@ describe('a picture named on the command line', () => {
     });
     const link = /Starting the show at: (\S+)/.exec(server.output())[1];
     assert.equal(link, `${server.origin}/#/s/initial/2`);
-    const page = await newPage(t);
+    const page = await openPage(browser, t);
     await page.goto(link);
     await waitForCounter(page, 3);
     await waitForMedia(page, 'initial', 2);
@@ -96,7 +86,7 @@ describe('a picture named on the command line', () => {
 describe('the address follows the show', () => {
   test('a reload shows the same item, and steps do not add history entries', async (t) => {
     const { server } = await serve(t, { files: ['1.png', '2.png', '3.png', '4.png', '5.png'] });
-    const page = await newPage(t);
+    const page = await openPage(browser, t);
     await page.goto(server.origin);
     await waitForHash(page, /^#\/s\/initial\/0$/);
     const entries = await historyLength(page);
@@ -115,7 +105,7 @@ describe('the address follows the show', () => {
     const { server, folder } = await serve(t, {
       files: ['1.png', '2.png', '3.png', 'other/x.png', 'other/y.png', 'third/z.png'],
     });
-    const page = await newPage(t);
+    const page = await openPage(browser, t);
     await page.goto(server.origin);
     await waitForHash(page, /^#\/s\/initial\/0$/);
     await page.keyboard.press('ArrowRight');
@@ -157,7 +147,7 @@ describe('a link from a second start', () => {
     const { stdout } = await run(binary, [`${folder.path}/more/b.png`, '--no-open', '--port', port]);
     const link = /Showing them at: (\S+)/.exec(stdout)[1];
     const scanId = /#\/s\/([^/]+)\/1$/.exec(link)[1];
-    const page = await newPage(t);
+    const page = await openPage(browser, t);
     await page.goto(link);
     await waitForCounter(page, 2);
     await waitForMedia(page, scanId, 1);
@@ -168,7 +158,7 @@ describe('a link from a second start', () => {
 describe('an address whose scan is gone', () => {
   test('shows the start-up scan with a short notice', async (t) => {
     const { server } = await serve(t, { files: ['1.png', '2.png'] });
-    const page = await newPage(t);
+    const page = await openPage(browser, t, { expectedErrors: ['/api/scans/'] });
     await page.goto(`${server.origin}/#/s/${GONE_ID}/1`);
     await page.getByRole('status').getByText('no longer on the server').waitFor();
     await waitForHash(page, /^#\/s\/initial\/0$/);
@@ -183,7 +173,7 @@ describe('an address whose scan is gone', () => {
 
   test('opens the folder dialog when there is no start-up scan', async (t) => {
     const { server } = await serve(t, { dir: false });
-    const page = await newPage(t);
+    const page = await openPage(browser, t, { expectedErrors: ['/api/scans/'] });
     await page.goto(`${server.origin}/#/s/${GONE_ID}/0`);
     await page.getByRole('status').getByText('Choose a folder').waitFor();
     await directoryDialog(page).waitFor();
