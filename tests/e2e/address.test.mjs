@@ -5,7 +5,7 @@ import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { binary, launchBrowser, makeFolder, saveScreenshot, startServer } from './support.mjs';
+import { binary, launchBrowser, makeFolder, saveScreenshot, SETTINGS_KEY, startServer } from './support.mjs';
 import { directoryDialog, openPage } from './panels_support.mjs';
 import { waitForCounter } from './slideshow_page.mjs';
 
@@ -30,6 +30,16 @@ async function serve(t, { files = [], args = [], dir = true } = {}) {
     folder.remove();
   });
   return { server, folder };
+}
+
+// A long slide time, so that the show stays where the test puts it.
+async function openStill(t) {
+  const page = await openPage(browser, t);
+  await page.addInitScript(
+    (key) => localStorage.setItem(key, JSON.stringify({ intervalSeconds: 300 })),
+    SETTINGS_KEY,
+  );
+  return page;
 }
 
 const hash = (page) => page.evaluate(() => location.hash);
@@ -86,7 +96,7 @@ describe('a picture named on the command line', () => {
 describe('the address follows the show', () => {
   test('a reload shows the same item, and steps do not add history entries', async (t) => {
     const { server } = await serve(t, { files: ['1.png', '2.png', '3.png', '4.png', '5.png'] });
-    const page = await openPage(browser, t);
+    const page = await openStill(t);
     await page.goto(server.origin);
     await waitForHash(page, /^#\/s\/initial\/0$/);
     const entries = await historyLength(page);
@@ -105,7 +115,7 @@ describe('the address follows the show', () => {
     const { server, folder } = await serve(t, {
       files: ['1.png', '2.png', '3.png', 'other/x.png', 'other/y.png', 'third/z.png'],
     });
-    const page = await openPage(browser, t);
+    const page = await openStill(t);
     await page.goto(server.origin);
     await waitForHash(page, /^#\/s\/initial\/0$/);
     await page.keyboard.press('ArrowRight');
