@@ -21,10 +21,11 @@ expected_files="./usr/bin/glimmerdeck
 ./usr/share/applications/glimmerdeck.desktop
 ./usr/share/icons/hicolor/scalable/apps/glimmerdeck.svg
 ./usr/share/man/man1/glimmerdeck.1.gz"
-packaged_files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
+listing=$(dpkg-deb -c "$deb")
+packaged_files=$(awk '$1 !~ /^d/ {print $6}' <<<"$listing" | sort)
 [ "$packaged_files" = "$expected_files" ] || fail "package files:
 $packaged_files"
-dpkg-deb -c "$deb" | grep -q '^-rwxr-xr-x root/root .* ./usr/bin/glimmerdeck$' || fail "program not executable by all, or not root's"
+grep -q '^-rwxr-xr-x root/root .* ./usr/bin/glimmerdeck$' <<<"$listing" || fail "program not executable by all, or not root's"
 
 # Only the C runtime.
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -35,8 +36,9 @@ depends=$(dpkg-deb -f "$deb" Depends)
 dpkg-deb -x "$deb" "$scratch/root"
 root=$scratch/root
 "$root/usr/bin/glimmerdeck" --version | grep -qx 'glimmerdeck [0-9.]*' || fail "the packaged program does not run"
-ldd "$root/usr/bin/glimmerdeck" | grep -Ev 'linux-vdso|ld-linux|libc\.so|libm\.so' | grep -q . &&
-  fail "the packaged program needs more than the C runtime: $(ldd "$root/usr/bin/glimmerdeck")"
+libraries=$(ldd "$root/usr/bin/glimmerdeck")
+grep -Evq 'linux-vdso|ld-linux|libc\.so|libm\.so' <<<"$libraries" &&
+  fail "the packaged program needs more than the C runtime: $libraries"
 
 # The menu entry: valid, and opening folders and every kind of file a scan admits.
 entry=$root/usr/share/applications/glimmerdeck.desktop
