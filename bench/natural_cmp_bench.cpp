@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scan/scanner.hpp"
+#include "records/natural_cmp.hpp"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <variant>
 
 #include "fuzz_check.hpp"
-#include "http/decode.hpp"
+#include "browse/browse_query.hpp"
 #include "os/path_text.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view query(reinterpret_cast<const char*>(data), size);
 
-    const auto decoded = glimmerdeck::http::decode_browse_query(query);
+    const auto decoded = glimmerdeck::decode_browse_query(query);
     if (const auto* browse = std::get_if<glimmerdeck::BrowseQuery>(&decoded)) {
         if (browse->path) FUZZ_CHECK(glimmerdeck::is_valid_utf8(*browse->path));
     } else {

@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "fuzz_check.hpp"
-#include "http/decode.hpp"
+#include "records/media_params.hpp"
 #include "os/path_text.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string scan_id = input.ConsumeRandomLengthString();
     const std::string item_id = input.ConsumeRemainingBytesAsString();
 
-    const auto decoded = glimmerdeck::http::decode_media_params(scan_id, item_id);
-    if (const auto* params = std::get_if<glimmerdeck::http::MediaParams>(&decoded)) {
+    const auto decoded = glimmerdeck::decode_media_params(scan_id, item_id);
+    if (const auto* params = std::get_if<glimmerdeck::MediaParams>(&decoded)) {
         FUZZ_CHECK(glimmerdeck::is_valid_utf8(params->scan_id));
         // A decoded segment is never longer than the encoded one.
         FUZZ_CHECK(params->scan_id.size() <= scan_id.size());

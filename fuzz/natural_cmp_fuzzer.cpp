@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz_check.hpp"
-#include "scan/scanner.hpp"
+#include "records/natural_cmp.hpp"
 
 namespace {
 

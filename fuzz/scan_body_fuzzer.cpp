@@ -8,7 +8,8 @@
 
 #include "fuzz_check.hpp"
 #include "http/decode.hpp"
-#include "app/json_writer.hpp"
+#include "scan/scan_request.hpp"
+#include "records/json_writer.hpp"
 #include "os/path_text.hpp"
 
 namespace {
@@ -35,7 +36,7 @@ void check_round_trip(const ScanRequest& request) {
     std::string body = "{\"path\":";
     glimmerdeck::append_json_string(body, request.path);
     body += request.recursive ? ",\"recursive\":true}" : ",\"recursive\":false}";
-    const auto again = glimmerdeck::http::parse_scan_request(body);
+    const auto again = glimmerdeck::parse_scan_request(body);
     const auto* decoded = std::get_if<ScanRequest>(&again);
     FUZZ_CHECK(decoded != nullptr);
     FUZZ_CHECK(decoded->path == request.path && decoded->recursive == request.recursive);
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_content_type(header_safe(input.ConsumeRandomLengthString(256)));
     const std::string body = input.ConsumeRemainingBytesAsString();
 
-    const auto decoded = glimmerdeck::http::parse_scan_request(body);
+    const auto decoded = glimmerdeck::parse_scan_request(body);
     if (const auto* request = std::get_if<ScanRequest>(&decoded)) {
         FUZZ_CHECK(glimmerdeck::is_valid_utf8(request->path));
         check_round_trip(*request);

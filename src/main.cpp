@@ -18,6 +18,7 @@
 
 #include "app/app.hpp"
 #include "handover/handover.hpp"
+#include "scan/scan_endpoints.hpp"
 #include "os/browser_opener.hpp"
 #include "os/cli.hpp"
 #include "os/descriptor_limit.hpp"
@@ -90,7 +91,7 @@ asio::awaitable<int> start(Runtime& runtime, Cli cli, std::optional<ShowTarget> 
 
     auto state = std::make_shared<AppState>();
     std::optional<std::size_t> start_index;
-    if (target) start_index = co_await run_startup_scan(*state, *target);
+    if (target) start_index = co_await run_startup_scan(state->sessions, *target);
 
     if (!endpoint) {
         std::cerr << "Error: AddrParseError(Socket)" << std::endl;

@@ -10,15 +10,15 @@
 #include <utility>
 #include <variant>
 
-#include "app/api_response.hpp"
+#include "records/api_response.hpp"
 #include "browse/blank_text.hpp"
 #include "os/blocking.hpp"
 #include "browse/folder_listing.hpp"
 #include "browse/home_shortcuts.hpp"
-#include "http/decode.hpp"
+#include "browse/browse_query.hpp"
 #include "os/os_error.hpp"
 #include "os/path_text.hpp"
-#include "scan/scanner.hpp"
+#include "records/natural_cmp.hpp"
 
 namespace glimmerdeck {
 
@@ -66,7 +66,7 @@ std::variant<BrowseResponse, Response> browse(const BrowseQuery& query) {
 }  // namespace
 
 boost::asio::awaitable<Response> browse_directory_handler(http::Request& request) {
-    auto decoded = http::decode_browse_query(request.query);
+    auto decoded = decode_browse_query(request.query);
     if (auto* refusal = std::get_if<Response>(&decoded)) co_return std::move(*refusal);
     const BrowseQuery query = std::get<BrowseQuery>(std::move(decoded));
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/models.hpp"
+#include "records/models.hpp"
 
 namespace glimmerdeck {
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -54,8 +55,11 @@ struct FileBody {
     std::uint64_t length = 0;
 };
 
-// No body; a static byte span (embedded files); an owned text; a file range.
-using Body = std::variant<std::monostate, std::string_view, std::string, FileBody>;
+// A text shared by every answer that sends it (a cached body), never copied per connection.
+using SharedText = std::shared_ptr<const std::string>;
+
+// No body; a static byte span (embedded files); an owned text; a shared text; a file range.
+using Body = std::variant<std::monostate, std::string_view, std::string, SharedText, FileBody>;
 
 struct Response {
     Status status = Status::ok;

@@ -154,6 +154,7 @@ private:
 std::uint64_t body_size(const Body& body) {
     if (auto* text = std::get_if<std::string>(&body)) return text->size();
     if (auto* bytes = std::get_if<std::string_view>(&body)) return bytes->size();
+    if (auto* shared = std::get_if<SharedText>(&body)) return (*shared)->size();
     if (auto* file = std::get_if<FileBody>(&body)) return file->length;
     return 0;
 }
@@ -161,6 +162,7 @@ std::uint64_t body_size(const Body& body) {
 std::string_view body_bytes(const Body& body) {
     if (auto* text = std::get_if<std::string>(&body)) return *text;
     if (auto* bytes = std::get_if<std::string_view>(&body)) return *bytes;
+    if (auto* shared = std::get_if<SharedText>(&body)) return **shared;
     return {};
 }
 

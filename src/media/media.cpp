@@ -11,12 +11,12 @@
 #include <utility>
 #include <variant>
 
-#include "app/api_response.hpp"
-#include "app/app.hpp"
+#include "records/api_response.hpp"
 #include "os/blocking.hpp"
 #include "media/cached_open.hpp"
-#include "http/decode.hpp"
-#include "media/mime_types.hpp"
+#include "records/media_params.hpp"
+#include "records/session_store.hpp"
+#include "http/mime_types.hpp"
 #include "media/open_beneath.hpp"
 #include "os/os_error.hpp"
 #include "media/path_containment.hpp"
@@ -42,8 +42,8 @@ struct ItemLocation {
 
 // Copies the item's path and its session's folder. Stored sessions never change, so the copy is
 // as good as the original once the lock is gone, and the lock is held for a lookup only.
-boost::asio::awaitable<std::variant<ItemLocation, Response>> find_item(AppState& state, const http::MediaParams& params) {
-    auto sessions = co_await state.sessions.read();
+boost::asio::awaitable<std::variant<ItemLocation, Response>> find_item(SessionStore& store, const MediaParams& params) {
+    auto sessions = co_await store.read();
     const ScanData* session = sessions.find(params.scan_id);
     if (!session) co_return api_error_response(Status::not_found, "Scan session not found or expired");
     if (params.item_id >= session->items.size()) co_return api_error_response(Status::not_found, "Item ID not found");
@@ -150,12 +150,12 @@ Response answer_with_file(OpenFile file, const fs::path& path, const http::Reque
 
 }  // namespace
 
-boost::asio::awaitable<Response> stream_media_handler(std::shared_ptr<AppState> state, http::Request& request) {
-    auto decoded = http::decode_media_params(request.params.at(0), request.params.at(1));
+boost::asio::awaitable<Response> stream_media_handler(SessionStore& sessions, http::Request& request) {
+    auto decoded = decode_media_params(request.params.at(0), request.params.at(1));
     if (auto* refusal = std::get_if<Response>(&decoded)) co_return std::move(*refusal);
-    const auto& params = std::get<http::MediaParams>(decoded);
+    const auto& params = std::get<MediaParams>(decoded);
 
-    auto found = co_await find_item(*state, params);
+    auto found = co_await find_item(sessions, params);
     if (auto* refusal = std::get_if<Response>(&found)) co_return std::move(*refusal);
     const ItemLocation& item = std::get<ItemLocation>(found);
 

@@ -4,7 +4,6 @@
 #include <boost/asio/awaitable.hpp>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -12,7 +11,7 @@
 
 namespace glimmerdeck {
 
-struct AppState;
+class SessionStore;
 
 struct ByteRange {
     std::uint64_t first = 0;
@@ -22,6 +21,6 @@ struct ByteRange {
 // The first range of a Range header value for a file of `size` bytes (size >= 1); nothing means refused.
 std::optional<ByteRange> parse_byte_range(std::string_view header_value, std::uint64_t size);
 
-boost::asio::awaitable<http::Response> stream_media_handler(std::shared_ptr<AppState> state, http::Request& request);
+boost::asio::awaitable<http::Response> stream_media_handler(SessionStore& sessions, http::Request& request);
 
 }  // namespace glimmerdeck

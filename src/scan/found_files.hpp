@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "scan/directory_walker.hpp"
-#include "app/models.hpp"
+#include "records/models.hpp"
 
 namespace glimmerdeck {
 

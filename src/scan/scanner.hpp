@@ -1,5 +1,5 @@
 #pragma once
-// Which files are media, the natural order of names, and the directory scanner.
+// Which files are media, and the directory scanner.
 
 #include <compare>
 #include <optional>
@@ -9,7 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/models.hpp"
+#include "records/models.hpp"
+#include "records/natural_cmp.hpp"
 
 namespace glimmerdeck {
 
@@ -25,9 +26,6 @@ std::vector<std::string_view> media_extension_list();
 // The text after the last "." of a file name; nothing when there is no "." or the only one
 // comes first.
 std::optional<std::string_view> file_name_extension(std::string_view name);
-
-// Natural order of two UTF-8 texts (img2 before img10). A total order: equal only for identical texts.
-std::strong_ordering natural_cmp(std::string_view a, std::string_view b);
 
 struct ScanResult {
     ScanData data;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "media/mime_types.hpp"
+#include "http/mime_types.hpp"
 
 namespace glimmerdeck {
 

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "media/mime_types.hpp"
+#include "http/mime_types.hpp"
 #include "scan/scanner.hpp"
 
 namespace glimmerdeck {

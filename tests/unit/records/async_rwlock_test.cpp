@@ -1,6 +1,6 @@
 // The fair asynchronous reader-writer lock: sharing, exclusion, arrival order, no blocked threads.
 
-#include "app/async_rwlock.hpp"
+#include "records/async_rwlock.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>

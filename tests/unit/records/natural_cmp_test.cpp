@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "scan/scanner.hpp"
+#include "records/natural_cmp.hpp"
 
 namespace glimmerdeck {
 namespace {

@@ -6,9 +6,10 @@
 #include <ostream>
 #include <string>
 
-#include "http/decode.hpp"
+#include "browse/browse_query.hpp"
 
-namespace glimmerdeck::http {
+namespace glimmerdeck {
+using namespace http;
 namespace {
 
 struct QueryCase {
@@ -67,4 +68,4 @@ TEST(BrowseQueryDecoding, SecondPathKeyIsRefused) {
 }
 
 }  // namespace
-}  // namespace glimmerdeck::http
+}  // namespace glimmerdeck

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "scan/scanner.hpp"
+#include "records/natural_cmp.hpp"
 
 namespace glimmerdeck {
 

@@ -10,9 +10,11 @@
 #include <string>
 
 #include "http/decode.hpp"
+#include "scan/scan_request.hpp"
 #include "printable_bytes.hpp"
 
-namespace glimmerdeck::http {
+namespace glimmerdeck {
+using namespace http;
 namespace {
 
 constexpr std::string_view syntax_prefix = "Failed to parse the request body as JSON: ";
@@ -317,4 +319,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, DecodeScanRequestFailure, ::testing::Values(
     case_name<FailureCase>);
 
 }  // namespace
-}  // namespace glimmerdeck::http
+}  // namespace glimmerdeck

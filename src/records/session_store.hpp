@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/async_rwlock.hpp"
-#include "app/models.hpp"
+#include "records/async_rwlock.hpp"
+#include "records/models.hpp"
 
 namespace glimmerdeck {
 

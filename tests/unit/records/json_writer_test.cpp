@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "app/json_writer.hpp"
-#include "app/models.hpp"
+#include "records/json_writer.hpp"
+#include "records/models.hpp"
 #include "printable_bytes.hpp"
 
 namespace glimmerdeck {

@@ -1,6 +1,6 @@
 // The compact JSON writer and its string escaping.
 
-#include "app/json_writer.hpp"
+#include "records/json_writer.hpp"
 
 #include <array>
 #include <charconv>

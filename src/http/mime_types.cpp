@@ -1,6 +1,6 @@
 // The sorted extension-to-MIME table and its look-up.
 
-#include "media/mime_types.hpp"
+#include "http/mime_types.hpp"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "http/message.hpp"
-#include "app/models.hpp"
+#include "records/models.hpp"
 
 namespace glimmerdeck {
 

@@ -5,9 +5,10 @@
 #include <ostream>
 #include <string>
 
-#include "http/decode.hpp"
+#include "records/media_params.hpp"
 
-namespace glimmerdeck::http {
+namespace glimmerdeck {
+using namespace http;
 namespace {
 
 struct ParamsCase {
@@ -90,4 +91,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, MediaParamsRefusal, ::testing::Values(
                 "percent-decoded it is not valid UTF-8"}));
 
 }  // namespace
-}  // namespace glimmerdeck::http
+}  // namespace glimmerdeck

@@ -1,8 +1,8 @@
 // The API records written as JSON, keys in their declared order.
 
-#include "app/models.hpp"
+#include "records/models.hpp"
 
-#include "app/json_writer.hpp"
+#include "records/json_writer.hpp"
 
 namespace glimmerdeck {
 

@@ -1,0 +1,26 @@
+#pragma once
+// The scan endpoints and the start-up scan, over the session store.
+
+#include <boost/asio/awaitable.hpp>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "http/message.hpp"
+#include "records/session_store.hpp"
+#include "scan/show_target.hpp"
+
+namespace glimmerdeck {
+
+// Scans the target's folder into the session "initial" and prints the outcome on the console;
+// gives the index of the file to start at, when one was named and found. Runs before the
+// listener is bound; never stops start-up.
+boost::asio::awaitable<std::optional<std::size_t>> run_startup_scan(SessionStore& sessions, const ShowTarget& target);
+
+boost::asio::awaitable<http::Response> scan_handler(SessionStore& sessions, http::Request& request);
+boost::asio::awaitable<http::Response> initial_scan_handler(SessionStore& sessions);
+// GET /api/scans/{scan_id}: a stored session with every item at once, for the page's address.
+boost::asio::awaitable<http::Response> stored_scan_handler(SessionStore& sessions, http::Request& request);
+
+}  // namespace glimmerdeck
