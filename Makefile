@@ -10,7 +10,7 @@ PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 FUZZ_REQUESTS ?= 20000
 
-.PHONY: all build run test bench install fuzz clean
+.PHONY: all build run test bench install package fuzz clean
 
 all: build
 
@@ -56,6 +56,13 @@ install:
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target glimmerdeck
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# The Debian package in $(BUILD_DIR): the program, its menu entry, icon and manual page.
+package:
+	scripts/setup.sh package
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target glimmerdeck
+	cd $(BUILD_DIR) && cpack --config CPackConfig.cmake
 
 # Each libFuzzer target for FUZZ_SECONDS, then FUZZ_REQUESTS requests of the socket fuzzer.
 fuzz:

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what a task needs on a Debian machine, and only what is missing.
-# Usage: scripts/setup.sh build|run|test|bench|fuzz
+# Usage: scripts/setup.sh build|run|test|bench|fuzz|package
 set -euo pipefail
 
 profile=${1:-build}
@@ -9,13 +9,17 @@ build_packages=(g++ cmake make libboost1.81-dev libboost-json1.81-dev libboost-u
                 libjpeg62-turbo-dev libwebp-dev libpng-dev zlib1g-dev libgif-dev)
 # The fuzz targets: clang with libFuzzer and the sanitizer runtimes, python3 for the socket fuzzer.
 fuzz_packages=(clang libclang-rt-14-dev python3)
+# CPack's Debian package: dpkg-shlibdeps works out the dependencies, gzip packs the manual page.
+package_packages=(dpkg-dev gzip)
 case "$profile" in
   build) packages=("${build_packages[@]}") ;;
   run)   packages=("${build_packages[@]}" xdg-utils) ;;
-  test)  packages=("${build_packages[@]}" "${fuzz_packages[@]}" chromium ffmpeg curl zbar-tools libimage-exiftool-perl) ;;
+  test)  packages=("${build_packages[@]}" "${fuzz_packages[@]}" "${package_packages[@]}" chromium ffmpeg curl
+                 zbar-tools libimage-exiftool-perl desktop-file-utils man-db) ;;
   bench) packages=("${build_packages[@]}" chromium ffmpeg curl nginx-light wrk libvips-tools libimage-exiftool-perl) ;;
   fuzz)  packages=("${build_packages[@]}" "${fuzz_packages[@]}") ;;
-  *) echo "usage: $0 build|run|test|bench|fuzz" >&2; exit 2 ;;
+  package) packages=("${build_packages[@]}" "${package_packages[@]}") ;;
+  *) echo "usage: $0 build|run|test|bench|fuzz|package" >&2; exit 2 ;;
 esac
 
 # The web app's tooling wants Node.js 20.19 or newer; Debian's own package is used only when

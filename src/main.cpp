@@ -24,6 +24,7 @@
 #include "http/access_gate.hpp"
 #include "os/access_banner.hpp"
 #include "os/access_token.hpp"
+#include "handover/handover.hpp"
 #include "scan/scan_endpoints.hpp"
 #include "os/browser_opener.hpp"
 #include "os/cli.hpp"
@@ -35,6 +36,7 @@
 #include "os/os_error.hpp"
 #include "os/runtime.hpp"
 #include "os/token_file.hpp"
+#include "scan/show_target.hpp"
 
 namespace asio = boost::asio;
 using asio::ip::tcp;
@@ -112,17 +114,39 @@ std::optional<tcp::acceptor> bind_listener(asio::io_context& context, const tcp:
     return acceptor;
 }
 
-// Steps after the command line; returns only when start-up fails.
-asio::awaitable<int> start(Runtime& runtime, Cli cli, std::optional<std::string> fixed_token) {
+// The folder and file named on the command line; a PATH that cannot be shown is a usage error.
+std::variant<std::optional<ShowTarget>, int> show_target_of(const Cli& cli) {
+    if (cli.dir) return std::optional(ShowTarget{*cli.dir, true, std::nullopt});
+    if (!cli.path) return std::optional<ShowTarget>();
+    auto resolved = show_target_for_path(*cli.path);
+    if (auto* target = std::get_if<ShowTarget>(&resolved)) return std::optional(std::move(*target));
+    std::cerr << "Error: " << std::get<std::string>(resolved) << "\nRun with --help for more information." << std::endl;
+    return exit_usage;
+}
+
+HandoverRequest handover_of(const std::optional<ShowTarget>& target, bool no_open) {
+    if (!target) return {std::nullopt, true, std::nullopt, !no_open};
+    return {target->folder, target->recursive, target->start_name, !no_open};
+}
+
+// Steps after the command line; returns only when start-up fails or a running server took over.
+asio::awaitable<int> start(Runtime& runtime, Cli cli, std::optional<ShowTarget> target,
+                           std::optional<std::string> fixed_token) {
     asio::io_context& context = runtime.main_context();
+    const std::string address_text = cli.host + ":" + std::to_string(cli.port);
+    const auto endpoint = parse_socket_address(address_text);
+    if (endpoint && endpoint->port() != 0) {
+        if (auto status = co_await hand_over_to_running_server(*endpoint, handover_of(target, cli.no_open)))
+            co_return *status;
+    }
+
     ScanJobSettings job_settings;
     job_settings.entry_delay = std::chrono::microseconds(cli.test_scan_delay_us);
     auto state = std::make_shared<AppState>(job_settings);
     state->renditions.cache().set_capacity(std::uint64_t{cli.rendition_cache_mib} * 1024 * 1024);
-    if (cli.dir) co_await run_startup_scan(state->sessions, *cli.dir);
+    std::optional<std::size_t> start_index;
+    if (target) start_index = co_await run_startup_scan(state->sessions, *target);
 
-    const std::string address_text = cli.host + ":" + std::to_string(cli.port);
-    const auto endpoint = parse_socket_address(address_text);
     if (!endpoint) {
         std::cerr << "Error: AddrParseError(Socket)" << std::endl;
         co_return exit_failure;
@@ -142,13 +166,18 @@ asio::awaitable<int> start(Runtime& runtime, Cli cli, std::optional<std::string>
     std::string browser_url = url;
     state->roots = cli.roots;
     if (!endpoint->address().is_loopback()) {
-        if (!state->roots.confined()) state->roots = default_folder_roots(cli.dir);
+        if (!state->roots.confined()) state->roots = default_folder_roots(target ? std::optional(target->folder) : cli.dir);
         if (!state->roots.confined()) {
             std::cerr << "Error: no folder to share; name one with --root" << std::endl;
             co_return exit_usage;
         }
         browser_url = lock_down(context, *state, router, *endpoint, acceptor->local_endpoint().port(),
                                 std::move(fixed_token));
+    }
+    if (start_index) {
+        const std::string place = "#/s/initial/" + std::to_string(*start_index);
+        std::cout << " Starting the show at: " << url << "/" << place << std::endl;
+        browser_url += (browser_url.find('?') == std::string::npos ? "/" : "") + place;
     }
     if (!cli.no_open) asio::co_spawn(context, open_browser_later(browser_url), asio::detached);
 
@@ -179,10 +208,14 @@ int run(int argc, char** argv) {
         std::cerr << *problem << std::endl;
         return exit_usage;
     }
+    Cli& cli = std::get<Cli>(parsed);
+    auto target = show_target_of(cli);
+    if (auto* status = std::get_if<int>(&target)) return *status;
 
     int status = exit_success;
-    asio::co_spawn(runtime->main_context(), start(*runtime, std::get<Cli>(std::move(parsed)),
-                                                    std::get<std::optional<std::string>>(std::move(fixed_token))),
+    asio::co_spawn(runtime->main_context(),
+                   start(*runtime, std::move(cli), std::get<std::optional<ShowTarget>>(std::move(target)),
+                         std::get<std::optional<std::string>>(std::move(fixed_token))),
                    [&](std::exception_ptr failure, int code) {
                        status = code;
                        if (failure) {

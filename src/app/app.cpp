@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 
 #include "browse/browse.hpp"
+#include "handover/identity.hpp"
 #include "media/media.hpp"
 #include "pictures/image_endpoint.hpp"
 #include "scan/scan_endpoints.hpp"
@@ -29,6 +30,7 @@ http::Router create_router(std::shared_ptr<AppState> state) {
         if (request.header.method() == Method::delete_) return state->jobs.cancel_handler(request);
         return state->jobs.status_handler(request);
     });
+    router.route("/api/identity", {Method::get}, [](http::Request&) { return identity_handler(); });
     router.route("/api/media/{scan_id}/{item_id}", {Method::get, Method::head},
                  [state](http::Request& request) { return stream_media_handler(state->sessions, request); });
     router.route("/api/image/{scan_id}/{item_id}", {Method::get, Method::head},

@@ -57,4 +57,6 @@ boost::asio::awaitable<void> open_browser_later(std::string url) {
     spawn_opener(url);
 }
 
+void open_browser_now(const std::string& url) { spawn_opener(url); }
+
 }  // namespace glimmerdeck

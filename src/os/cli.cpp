@@ -45,7 +45,10 @@ std::variant<Cli, int> parse_cli(int argc, const char* const* argv) {
         ->option_text("PORT [3000]")
         ->transform(CLI::Validator(decimal_port_digits, "", "DIGITS"));
     app.add_option("--host", cli.host, "Host to bind to")->option_text("HOST [127.0.0.1]");
-    app.add_option("-d,--dir", cli.dir, "Initial directory to scan and display")->option_text("DIR");
+    auto* dir = app.add_option("-d,--dir", cli.dir, "Initial directory to scan and display")->option_text("DIR");
+    app.add_option("PATH", cli.path, "Folder to show, or a picture or video to start the show at")
+        ->option_text(" ")
+        ->excludes(dir);
     app.add_flag("--no-open", cli.no_open, "Do not automatically open the default web browser");
     app.add_option("--allow-host", cli.allow_host, "Also accept requests addressed to this host name")
         ->option_text("NAME ...");

@@ -15,6 +15,7 @@ struct Cli {
     std::uint16_t port = 3000;
     std::string host = "127.0.0.1";
     std::optional<std::string> dir;
+    std::optional<std::string> path;  // a folder, or a media file to start the show at
     bool no_open = false;
     std::vector<std::string> allow_host;
     // Hidden, for tests: a pause at every folder entry of a scan job, so that its progress

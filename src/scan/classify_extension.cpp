@@ -33,4 +33,16 @@ std::string_view media_extension_text(std::string_view extension) {
     return index ? media_extensions[*index].text : std::string_view{};
 }
 
+std::vector<std::string_view> media_extension_list() {
+    std::vector<std::string_view> list;
+    for (const auto& entry : media_extensions) list.push_back(entry.text);
+    return list;
+}
+
+std::optional<std::string_view> file_name_extension(std::string_view name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+    return name.substr(dot + 1);
+}
+
 }  // namespace glimmerdeck

@@ -13,14 +13,6 @@ namespace glimmerdeck {
 
 namespace {
 
-// The text after the last "." of a file name; nothing when there is no "." or the only one
-// comes first.
-std::optional<std::string_view> file_extension(std::string_view name) {
-    const auto dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-    return name.substr(dot + 1);
-}
-
 bool is_ascii(std::string_view text) {
     unsigned char any = 0;
     for (const char c : text) any |= static_cast<unsigned char>(c);
@@ -81,7 +73,7 @@ void FoundFiles::publish_found() {
 }
 
 void FoundFiles::file(std::string_view folder, std::string_view name) {
-    const auto extension = file_extension(name);
+    const auto extension = file_name_extension(name);
     if (!extension) return;
     const auto extension_index = media_extension_index(*extension);
     if (!extension_index) return;

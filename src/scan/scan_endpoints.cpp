@@ -83,16 +83,31 @@ boost::asio::awaitable<http::Response> initial_scan_handler(SessionStore& sessio
     co_return response;
 }
 
-boost::asio::awaitable<void> run_startup_scan(SessionStore& sessions, const std::string& dir) {
-    auto scan = [&dir] { return scan_directory(dir, true, std::string(initial_scan_id)); };
+namespace {
+
+// The position of the file `name` directly inside the scanned folder.
+std::optional<std::size_t> index_of_name(const ScanData& data, const std::string& name) {
+    const std::filesystem::path wanted = data.root_path / name;
+    for (std::size_t i = 0; i < data.size(); ++i)
+        if (data.path(i) == wanted.native()) return i;
+    return std::nullopt;
+}
+
+}  // namespace
+
+boost::asio::awaitable<std::optional<std::size_t>> run_startup_scan(SessionStore& sessions, const ShowTarget& target) {
+    const std::string& dir = target.folder;
+    auto scan = [&] { return scan_directory(dir, target.recursive, std::string(initial_scan_id)); };
     auto outcome = co_await run_blocking(std::move(scan));
     if (auto* failure = std::get_if<ScanError>(&outcome)) {
         std::cerr << "Warning: Failed to scan initial directory '" << dir << "': " << failure->message << std::endl;
-        co_return;
+        co_return std::nullopt;
     }
     ScanData& data = std::get<ScanResult>(outcome).data;
     std::cout << "Found " << data.size() << " media items in initial directory: " << dir << std::endl;
+    const auto start = target.start_name ? index_of_name(data, *target.start_name) : std::nullopt;
     co_await sessions.insert(std::make_shared<const ScanData>(std::move(data)));
+    co_return start;
 }
 
 }  // namespace glimmerdeck

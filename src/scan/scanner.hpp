@@ -26,6 +26,13 @@ std::optional<std::uint8_t> media_extension_index(std::string_view extension);
 // The table's own lower-case text for a media extension (static storage), empty when not media.
 std::string_view media_extension_text(std::string_view extension);
 
+// Every media extension, lower case, pictures first.
+std::vector<std::string_view> media_extension_list();
+
+// The text after the last "." of a file name; nothing when there is no "." or the only one
+// comes first.
+std::optional<std::string_view> file_name_extension(std::string_view name);
+
 // The finished session, its warnings inside.
 struct ScanResult {
     ScanData data;

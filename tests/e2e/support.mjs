@@ -71,7 +71,7 @@ function startOnce(port, dir, env, extraArgs = []) {
 // Starts the server on a free port and resolves once its banner is out. The port probe can
 // race with another process, so a failed bind (exit status 1) is tried again on a new port.
 // `env` adds to or overrides the server's environment (HOME picks its default folder); `args`
-// adds options. `output()` is what the server printed so far.
+// adds command-line arguments (options, a PATH). `output()` is what the server printed so far.
 export async function startServer({ dir, env, args = [] } = {}) {
   for (let attempt = 1; ; attempt++) {
     try {

@@ -96,6 +96,18 @@ export function cancelScanJob(jobId: string): void {
   fetch(scanJobUrl(jobId), { method: 'DELETE', keepalive: true }).catch(() => undefined);
 }
 
+// A stored scan by its id; null when the server no longer holds it or cannot be reached.
+export async function fetchScan(scanId: string): Promise<ScanSummary | null> {
+  if (scanId === 'initial') return fetchInitialScan();
+  try {
+    const response = await fetch(`/api/scans/${encodeURIComponent(scanId)}`);
+    if (!response.ok) return null;
+    return (await response.json()) as ScanSummary;
+  } catch {
+    return null;
+  }
+}
+
 export function mediaUrl(scanId: string, id: number): string {
   return `/api/media/${encodeURIComponent(scanId)}/${id}`;
 }

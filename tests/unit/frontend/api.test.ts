@@ -4,6 +4,7 @@ import {
   cancelScanJob,
   fetchInitialScan,
   fetchItemPage,
+  fetchScan,
   mediaUrl,
   readScanJob,
   renditionUrl,
@@ -153,6 +154,31 @@ describe('fetchInitialScan', () => {
   it('yields null when the server cannot be reached', async () => {
     failNetwork();
     await expect(fetchInitialScan()).resolves.toBeNull();
+  });
+});
+
+describe('fetchScan', () => {
+  it.each([
+    ['a stored scan', 'a/b c', '/api/scans/a%2Fb%20c'],
+    ['the start-up scan', 'initial', '/api/scan/initial'],
+  ])('reads %s', async (_label, scanId, url) => {
+    const fetchMock = answerWith(200, JSON.stringify(scanOf(2, scanId)));
+    await expect(fetchScan(scanId)).resolves.toEqual(scanOf(2, scanId));
+    expect(fetchMock).toHaveBeenCalledWith(url);
+  });
+
+  it.each([
+    ['a dropped scan', 404, '{"error":"Scan session not found or expired"}'],
+    ['a server error', 500, 'boom'],
+    ['a 200 body that does not parse', 200, '{"scan_id":'],
+  ])('yields null for %s', async (_label, status, body) => {
+    answerWith(status, body);
+    await expect(fetchScan('0f8fad5b-d9cb-469f-a165-70867728950e')).resolves.toBeNull();
+  });
+
+  it('yields null when the server cannot be reached', async () => {
+    failNetwork();
+    await expect(fetchScan('0f8fad5b-d9cb-469f-a165-70867728950e')).resolves.toBeNull();
   });
 });
 
