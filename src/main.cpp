@@ -142,6 +142,7 @@ asio::awaitable<int> start(Runtime& runtime, Cli cli, std::optional<ShowTarget> 
 
     ScanJobSettings job_settings;
     job_settings.entry_delay = std::chrono::microseconds(cli.test_scan_delay_us);
+    if (cli.test_scan_lease_ms > 0) job_settings.lease = std::chrono::milliseconds(cli.test_scan_lease_ms);
     auto state = std::make_shared<AppState>(job_settings);
     state->renditions.cache().set_capacity(std::uint64_t{cli.rendition_cache_mib} * 1024 * 1024);
     std::optional<std::size_t> start_index;

@@ -25,7 +25,7 @@ http::Router create_router(std::shared_ptr<AppState> state) {
     router.route("/api/scans/{scan_id}/items", {Method::get},
                  [state](http::Request& request) { return scan_items_handler(state->sessions, request); });
     router.route("/api/scan-jobs", {Method::post},
-                 [state](http::Request& request) { return state->jobs.start_handler(request); });
+                 [state](http::Request& request) { return state->jobs.start_handler(state->roots, request); });
     router.route("/api/scan-jobs/{job_id}", {Method::get, Method::delete_}, [state](http::Request& request) {
         if (request.header.method() == Method::delete_) return state->jobs.cancel_handler(request);
         return state->jobs.status_handler(request);

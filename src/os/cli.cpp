@@ -20,6 +20,8 @@ std::string decimal_port_digits(std::string& text) {
         return "PORT must be a number from 0 to 65535";
     text.erase(0, std::min(text.find_first_not_of('0'), text.size() - 1));
     return "";
+}
+
 // The roots from --root, and --dir inside one of them; a usage error otherwise.
 FolderRoots checked_roots(const std::vector<std::string>& root_texts, const std::optional<std::string>& dir) {
     auto roots = folder_roots_from(root_texts);
@@ -53,6 +55,7 @@ std::variant<Cli, int> parse_cli(int argc, const char* const* argv) {
     app.add_option("--allow-host", cli.allow_host, "Also accept requests addressed to this host name")
         ->option_text("NAME ...");
     app.add_option("--test-scan-delay-us", cli.test_scan_delay_us)->group("");
+    app.add_option("--test-scan-lease-ms", cli.test_scan_lease_ms)->group("");
     std::vector<std::string> root_texts;
     app.add_option("--root", root_texts,
                    "Share only this folder and what lies below it (repeatable); beyond loopback the "

@@ -21,6 +21,8 @@ struct Cli {
     // Hidden, for tests: a pause at every folder entry of a scan job, so that its progress
     // and its cancelling can be watched.
     unsigned test_scan_delay_us = 0;
+    // Hidden, for tests: how long a scan job nobody polls may run on, when set.
+    unsigned test_scan_lease_ms = 0;
     FolderRoots roots;  // from --root, checked: existing folders, none twice, --dir inside
     std::uint32_t rendition_cache_mib = 64;  // memory for encoded pictures kept for reuse
 };

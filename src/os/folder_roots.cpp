@@ -67,4 +67,10 @@ FolderRoots default_folder_roots(const std::optional<std::string>& dir) {
     return FolderRoots(folder ? std::vector<fs::path>{*folder} : std::vector<fs::path>{});
 }
 
+bool leads_outside_roots(const FolderRoots& roots, const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::canonical(path, error);
+    return !error && !roots.admits(canonical);
+}
+
 }  // namespace glimmerdeck

@@ -30,6 +30,10 @@ private:
 };
 
 // The message of the 403 answer for a path outside every root.
+// Whether an existing `path` resolves outside the roots; one that does not resolve is left for
+// the scan to report. Blocks on the file system.
+bool leads_outside_roots(const FolderRoots& roots, const std::string& path);
+
 inline constexpr std::string_view outside_roots_text =
     "Access outside the shared folders: this server only shows the folders given with --root";
 

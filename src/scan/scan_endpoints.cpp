@@ -28,13 +28,6 @@ struct StoredScan {
     std::string answer;
 };
 
-// Whether an existing `path` resolves outside the roots; one that does not resolve is left for
-// the scan to report.
-bool leads_outside(const FolderRoots& roots, const std::string& path) {
-    std::error_code error;
-    const std::filesystem::path canonical = std::filesystem::canonical(path, error);
-    return !error && !roots.admits(canonical);
-}
 
 }  // namespace
 
@@ -44,7 +37,7 @@ boost::asio::awaitable<http::Response> scan_handler(SessionStore& sessions, cons
     if (auto* refusal = std::get_if<http::Response>(&decoded)) co_return std::move(*refusal);
     ScanRequest scan_request = std::get<ScanRequest>(std::move(decoded));
 
-    if (roots.confined() && co_await run_blocking([&] { return leads_outside(roots, scan_request.path); }))
+    if (roots.confined() && co_await run_blocking([&] { return leads_outside_roots(roots, scan_request.path); }))
         co_return api_error_response(http::Status::forbidden, std::string(outside_roots_text));
     // The walk, the sort and the answer in one trip to the blocking pool.
     auto scan = [scan_request = std::move(scan_request)]() -> std::variant<StoredScan, ScanError> {

@@ -136,7 +136,7 @@ struct ScanJobs::Registry : std::enable_shared_from_this<Registry> {
     }
 
     // Runs one job to its end.
-    asio::awaitable<void> run(std::shared_ptr<Job> job, ScanRequest request) {
+    asio::awaitable<void> run(std::shared_ptr<Job> job, ScanRequest request, FolderRoots roots) {
         const auto keep_alive = shared_from_this();
         const ScanControl control{&job->stop, &job->found, settings.entry_delay};
         auto walk = [job, request = std::move(request), control]() -> WalkOutcome {
@@ -163,6 +163,11 @@ struct ScanJobs::Registry : std::enable_shared_from_this<Registry> {
             give_back_memory();  // a stopped walk leaves its partial lists behind
             co_return;
         }
+        // A link swapped in between the check and the walk's own look at the path is caught here.
+        if (!roots.admits(finished->session->root_path)) {
+            job->end(JobState::failed, std::string(outside_roots_text));
+            co_return;
+        }
         job->found.store(finished->session->size());
         auto dropped = co_await sessions.insert(std::move(finished->session));
         job->end(JobState::done, std::move(finished->summary));
@@ -175,9 +180,12 @@ ScanJobs::ScanJobs(SessionStore& sessions, ScanJobSettings settings)
 
 ScanJobs::~ScanJobs() = default;
 
-asio::awaitable<Response> ScanJobs::start_handler(http::Request& request) {
+asio::awaitable<Response> ScanJobs::start_handler(const FolderRoots& roots, http::Request& request) {
     auto decoded = co_await decode_scan_request(request);
     if (auto* refusal = std::get_if<Response>(&decoded)) co_return std::move(*refusal);
+    const std::string& path = std::get<ScanRequest>(decoded).path;
+    if (roots.confined() && co_await run_blocking([&] { return leads_outside_roots(roots, path); }))
+        co_return api_error_response(Status::forbidden, std::string(outside_roots_text));
 
     auto job = std::make_shared<Job>();
     std::string job_id = random_id();
@@ -189,7 +197,7 @@ asio::awaitable<Response> ScanJobs::start_handler(http::Request& request) {
     }
     const auto executor = co_await asio::this_coro::executor;
     if (start_sweep) asio::co_spawn(executor, registry_->sweep(), asio::detached);
-    asio::co_spawn(executor, registry_->run(job, std::get<ScanRequest>(std::move(decoded))), asio::detached);
+    asio::co_spawn(executor, registry_->run(job, std::get<ScanRequest>(std::move(decoded)), roots), asio::detached);
 
     std::string body;
     JsonWriter(body).begin_object().key("job_id").string(job_id).end_object();

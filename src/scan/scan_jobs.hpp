@@ -10,12 +10,13 @@
 
 #include "records/session_store.hpp"
 #include "http/message.hpp"
+#include "os/folder_roots.hpp"
 
 namespace glimmerdeck {
 
 struct ScanJobSettings {
     std::chrono::microseconds entry_delay{0};              // a pause at every folder entry (tests only)
-    std::chrono::milliseconds lease{2000};                 // a running job nobody polls for this long stops
+    std::chrono::milliseconds lease{10000};                 // a running job nobody polls for this long stops
     std::chrono::milliseconds kept_after_end{60'000};      // a finished job is forgotten after this
     std::chrono::milliseconds sweep_interval{100};         // how often leases and ends are looked at
 };
@@ -29,7 +30,8 @@ public:
     ScanJobs& operator=(const ScanJobs&) = delete;
 
     // POST /api/scan-jobs: 202 with the new job's id; the walk runs on the blocking pool.
-    boost::asio::awaitable<http::Response> start_handler(http::Request& request);
+    // Refuses a folder outside `roots` before any walk, as the scan endpoint does.
+    boost::asio::awaitable<http::Response> start_handler(const FolderRoots& roots, http::Request& request);
     // GET /api/scan-jobs/{job_id}: its state, how many media files it has found, and once done the
     // new session's summary. Counts as a poll that keeps the job alive.
     boost::asio::awaitable<http::Response> status_handler(http::Request& request);

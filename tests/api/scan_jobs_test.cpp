@@ -142,10 +142,11 @@ TEST_F(ScanJobs, CancelStopsTheWalkAtOnceAndStoresNothing) {
 
 TEST_F(ScanJobs, JobNobodyPollsIsCancelledAfterItsLease) {
     LaunchOptions options;
-    options.args = {"--test-scan-delay-us", "20000"};  // the walk alone would take over 4 s
+    // The walk alone would take over 4 s; the lease is shortened to 2 s.
+    options.args = {"--test-scan-delay-us", "20000", "--test-scan-lease-ms", "2000"};
     auto slower = ServerProcess::start(options);
     const std::string id = start_job(slower->port(), scan_body(root()));
-    std::this_thread::sleep_for(2500ms);  // the lease is 2 s
+    std::this_thread::sleep_for(2500ms);
     const json::object status = job_status(slower->port(), id);
     EXPECT_EQ(status.at("state").as_string(), "cancelled") << json::serialize(status);
     EXPECT_LT(found(status), folders * files_per_folder);

@@ -35,14 +35,8 @@ export async function browseDirectory(path?: string): Promise<BrowseResponse> {
 }
 
 // Never fails: without a usable start-up scan the page simply shows its start screen.
-export async function fetchInitialScan(): Promise<ScanSummary | null> {
-  try {
-    const response = await fetch('/api/scans/initial');
-    if (!response.ok) return null;
-    return (await response.json()) as ScanSummary;
-  } catch {
-    return null;
-  }
+export function fetchInitialScan(): Promise<ScanSummary | null> {
+  return fetchScan('initial');
 }
 
 export async function fetchItemPage(
@@ -98,7 +92,6 @@ export function cancelScanJob(jobId: string): void {
 
 // A stored scan by its id; null when the server no longer holds it or cannot be reached.
 export async function fetchScan(scanId: string): Promise<ScanSummary | null> {
-  if (scanId === 'initial') return fetchInitialScan();
   try {
     const response = await fetch(`/api/scans/${encodeURIComponent(scanId)}`);
     if (!response.ok) return null;

@@ -160,7 +160,7 @@ describe('fetchInitialScan', () => {
 describe('fetchScan', () => {
   it.each([
     ['a stored scan', 'a/b c', '/api/scans/a%2Fb%20c'],
-    ['the start-up scan', 'initial', '/api/scan/initial'],
+    ['the start-up scan', 'initial', '/api/scans/initial'],
   ])('reads %s', async (_label, scanId, url) => {
     const fetchMock = answerWith(200, JSON.stringify(scanOf(2, scanId)));
     await expect(fetchScan(scanId)).resolves.toEqual(scanOf(2, scanId));
