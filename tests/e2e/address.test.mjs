@@ -48,12 +48,16 @@ function waitForHash(page, pattern) {
   return page.waitForFunction((source) => new RegExp(source).test(location.hash), pattern.source);
 }
 
-// The picture on the stage, by the media URL it loads.
+// The item on the stage, by the media or picture URL it loads (a picture's carries its box).
 function waitForMedia(page, scanId, index) {
-  const wanted = `/api/media/${encodeURIComponent(scanId)}/${index}`;
+  const wanted = `/${encodeURIComponent(scanId)}/${index}`;
   return page.waitForFunction(
-    (path) => [...document.querySelectorAll('.image-wrapper img, .video-wrapper video')].some((media) =>
-      (media.currentSrc || media.src || '').endsWith(path)),
+    (path) => [...document.querySelectorAll('.image-wrapper img, .video-wrapper video')].some((media) => {
+      const source = media.currentSrc || media.src;
+      if (!source) return false;
+      const { pathname } = new URL(source);
+      return /^\/api\/(media|image)\//.test(pathname) && pathname.endsWith(path);
+    }),
     wanted,
   );
 }

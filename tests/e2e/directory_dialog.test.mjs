@@ -264,7 +264,7 @@ describe('over the start screen', () => {
     t.after(() => odd.remove());
     const { page } = await openDialog(t);
     await field(page).fill(`${odd.path}/trail `);
-    const scan = page.waitForRequest((request) => request.url().endsWith('/api/scan'));
+    const scan = page.waitForRequest((request) => request.method() === 'POST' && request.url().endsWith('/api/scan-jobs'));
     await mainButton(page).click();
     assert.equal(JSON.parse((await scan).postData()).path, `${odd.path}/trail `);
     await directoryDialog(page).waitFor({ state: 'detached' });

@@ -167,6 +167,7 @@ describe('a slow scan from the dialog', () => {
 
   test('shows a rising count, and Cancel stops the job and keeps the show playing', async (t) => {
     const page = await openSlideshow(t, browser, server.origin, { settings: SETTINGS });
+    await page.clock.resume();  // the dialog polls the job on the page's own timers
     await page.locator('.image-wrapper.loaded img').waitFor();
     const jobId = await startSlowScan(page);
 
@@ -207,6 +208,7 @@ describe('a slow scan from the dialog', () => {
   test('the dialog while scanning, at wide and narrow sizes', async (t) => {
     for (const width of [1280, 700]) {
       const page = await openSlideshow(t, browser, server.origin, { settings: SETTINGS, viewport: { width, height: 800 } });
+      await page.clock.resume();
       await page.locator('.image-wrapper.loaded img').waitFor();
       await startSlowScan(page);
       await page.waitForFunction(() => /Scanning… [1-9]/.test(document.querySelector('.modal-card .btn-primary').textContent));

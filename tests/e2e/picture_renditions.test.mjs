@@ -48,6 +48,8 @@ async function open(t, { viewport = { width: 1280, height: 800 }, scale = 1, int
     viewport,
     contextOptions: { deviceScaleFactor: scale },
   });
+  // The show runs on real time here: the tests step by keys or let the slide timer run.
+  await page.clock.resume();
   await waitForPicture(page);
   return page;
 }
