@@ -89,10 +89,24 @@ TEST(ConnectionCap, IdleConnectionsMakeRoomBeforeOneInTheMiddleOfItsRequest) {
         const auto response = client.receive_within(std::chrono::seconds(15));
         ASSERT_TRUE(response) << "kept-alive client " << i << " got no answer";
     }
-    // The longest idle ones were closed to make room: eviction really happened.
+    // Idle ones were closed to make room, exactly as many as the cap asks: eviction really
+    // happened and the count held. They go in the order the server saw them go idle, which can
+    // trail the order in which their answers reached the test, so the test does not name them;
+    // the newest stays.
     const std::size_t given_up = kept_alive + 1 - places;
-    for (std::size_t i = 0; i < given_up; ++i)
-        EXPECT_TRUE(idle[i]->closed_by_server(std::chrono::seconds(5))) << "idle client " << i << " kept its place";
+    std::vector<bool> gone(kept_alive, false);
+    std::size_t closed = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (closed < given_up && std::chrono::steady_clock::now() < deadline) {
+        for (std::size_t i = 0; i < kept_alive; ++i) {
+            if (!gone[i] && idle[i]->closed_by_server(std::chrono::milliseconds(1))) {
+                gone[i] = true;
+                ++closed;
+            }
+        }
+    }
+    EXPECT_EQ(closed, given_up);
+    EXPECT_FALSE(gone.back());
     EXPECT_FALSE(idle.back()->closed_by_server(std::chrono::milliseconds(200)));
 
     busy.send("Host: 127.0.0.1\r\n\r\n");
