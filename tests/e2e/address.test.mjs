@@ -35,6 +35,8 @@ async function serve(t, { files = [], args = [], dir = true } = {}) {
 // A long slide time, so that the show stays where the test puts it.
 async function openStill(t) {
   const page = await openPage(browser, t);
+  // The address follows a step after a short pause of the page's own timers.
+  await page.clock.resume();
   await page.addInitScript(
     (key) => localStorage.setItem(key, JSON.stringify({ intervalSeconds: 300 })),
     SETTINGS_KEY,
