@@ -2,7 +2,7 @@
 // into a new slideshow and dismissing, over the start screen and over a slideshow.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { animationsDone, launchBrowser, saveScreenshot, settle, startServer } from './support.mjs';
+import { animationsDone, launchBrowser, saveScreenshot, settle, SETTINGS_KEY, startServer } from './support.mjs';
 import {
   directoryDialog,
   drawer,
@@ -78,6 +78,8 @@ describe('over the start screen', () => {
 
   async function openDialog(t, options) {
     const page = await openPage(browser, t, options);
+    // Over the start screen nothing steps by itself; the dialog polls its scan on real time.
+    await page.clock.resume();
     await page.goto(server.origin);
     await page.locator('.empty-hero').waitFor();
     const listing = page.waitForRequest((request) => request.url().includes('/api/browse'));
@@ -337,6 +339,13 @@ describe('over a slideshow', () => {
   // The slideshow of the start-up scan, with its info card shown to watch the store.
   async function openSlideshow(t, options) {
     const page = await openPage(browser, t, options);
+    // The dialog polls its scan on the page's own timers, so they run; a long interval keeps
+    // the show behind it on its first item.
+    await page.addInitScript(
+      (key) => localStorage.setItem(key, JSON.stringify({ intervalSeconds: 300 })),
+      SETTINGS_KEY,
+    );
+    await page.clock.resume();
     await page.goto(server.origin);
     await page.keyboard.press('i');
     await waitForIndex(page, '1 / 4');

@@ -69,8 +69,11 @@ export async function serveFakeScan(page, count, options) {
   const ranges = [];
   const json = (route, body) =>
     route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(body) });
-  await page.route('**/api/scans/initial', (route) =>
-    json(route, { ...scan, items: scan.items.slice(0, PAGE_LIMIT) }),
+  // The start-up scan, and the same scan by its own id as the page's address names it.
+  const summaryPaths = ['/api/scans/initial', `/api/scans/${encodeURIComponent(scan.scan_id)}`];
+  await page.route(
+    (url) => summaryPaths.includes(url.pathname),
+    (route) => json(route, { ...scan, items: scan.items.slice(0, PAGE_LIMIT) }),
   );
   await page.route(
     (url) => /^\/api\/scans\/[^/]+\/items$/.test(url.pathname),
