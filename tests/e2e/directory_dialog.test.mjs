@@ -494,6 +494,9 @@ describe('over a slideshow', () => {
   test('the dialog lays out over a slideshow at wide and narrow sizes', async (t) => {
     for (const width of [1280, 700]) {
       const page = await openSlideshow(t, { viewport: { width, height: 800 } });
+      // Paused, the progress bar stops moving, so the page's animations can all come to rest.
+      await page.keyboard.press(' ');
+      await page.locator('.hud-bar').waitFor();
       await page.keyboard.press('t');
       await drawer(page).waitFor();
       await openDialog(page, mediaRoot());
