@@ -88,7 +88,8 @@ describe('a picture named on the command line', () => {
       dir: false,
       args: [(root) => `${root}/c.png`],
     });
-    const link = /Starting the show at: (\S+)/.exec(server.output())[1];
+    // The line follows the banner, so it may not be out yet.
+    const [, link] = await server.waitForOutput(/Starting the show at: (\S+)/);
     assert.equal(link, `${server.origin}/#/s/initial/2`);
     const page = await openPage(browser, t);
     await page.goto(link);

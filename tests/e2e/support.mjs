@@ -42,21 +42,43 @@ function startOnce(port, dir, env, extraArgs = []) {
     env: env ? { ...process.env, ...env } : process.env,
   });
   let output = '';
+  const watchers = new Set();
+  const grow = (chunk) => {
+    output += chunk;
+    for (const watch of watchers) watch();
+  };
+  // Resolves with the first match of `pattern` in what the server printed, now or later.
+  const waitForOutput = (pattern, timeoutMs = START_TIMEOUT_MS) =>
+    new Promise((resolve, reject) => {
+      const watch = () => {
+        const match = pattern.exec(output);
+        if (!match) return;
+        watchers.delete(watch);
+        clearTimeout(timer);
+        resolve(match);
+      };
+      const timer = setTimeout(() => {
+        watchers.delete(watch);
+        reject(new Error(`no ${pattern} within ${timeoutMs} ms:\n${output}`));
+      }, timeoutMs);
+      watchers.add(watch);
+      watch();
+    });
   return new Promise((resolve, reject) => {
     const timer = setTimeout(() => {
       child.kill('SIGKILL');
       reject(new Error(`no banner within ${START_TIMEOUT_MS} ms:\n${output}`));
     }, START_TIMEOUT_MS);
     const collect = (chunk) => {
-      output += chunk;
+      grow(chunk);
       const match = BANNER.exec(output);
       if (match) {
         clearTimeout(timer);
-        resolve({ child, origin: `http://127.0.0.1:${match[1]}`, output: () => output });
+        resolve({ child, origin: `http://127.0.0.1:${match[1]}`, output: () => output, waitForOutput });
       }
     };
     child.stdout.setEncoding('utf8').on('data', collect);
-    child.stderr.setEncoding('utf8').on('data', (chunk) => (output += chunk));
+    child.stderr.setEncoding('utf8').on('data', grow);
     child.once('error', (error) => {
       clearTimeout(timer);
       reject(error);
@@ -71,14 +93,16 @@ function startOnce(port, dir, env, extraArgs = []) {
 // Starts the server on a free port and resolves once its banner is out. The port probe can
 // race with another process, so a failed bind (exit status 1) is tried again on a new port.
 // `env` adds to or overrides the server's environment (HOME picks its default folder); `args`
-// adds command-line arguments (options, a PATH). `output()` is what the server printed so far.
+// adds command-line arguments (options, a PATH). `output()` is what the server printed so far;
+// `waitForOutput(pattern)` waits for a line printed after the banner.
 export async function startServer({ dir, env, args = [] } = {}) {
   for (let attempt = 1; ; attempt++) {
     try {
-      const { child, origin, output } = await startOnce(await freePort(), dir, env, args);
+      const { child, origin, output, waitForOutput } = await startOnce(await freePort(), dir, env, args);
       return {
         origin,
         output,
+        waitForOutput,
         async stop() {
           if (child.exitCode !== null || child.signalCode !== null) return;
           const exited = new Promise((resolve) => child.once('exit', resolve));
