@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "records/json_writer.hpp"
+#include "os/huge_pages.hpp"
 #include "os/path_text.hpp"
 
 namespace glimmerdeck {
@@ -87,7 +88,7 @@ void append_head(std::string& out, const ScanData& scan, const std::string& root
 std::string scan_answer_json(const ScanData& scan, bool with_warnings) {
     const std::string root_text = path_to_text(scan.root_path.native());
     std::string out;
-    out.reserve(64 + scan.scan_id.size() + root_text.size() + items_size(scan, 0, scan.size()) +
+    reserve_huge(out, 64 + scan.scan_id.size() + root_text.size() + items_size(scan, 0, scan.size()) +
                 (with_warnings ? warnings_size(scan) : 2));
     append_head(out, scan, root_text);
     append_literal(out, R"(,"items":)");

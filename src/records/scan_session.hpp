@@ -44,6 +44,12 @@ public:
     // the file system spells it; it differs from `text` only for names that are not UTF-8.
     void reserve(std::size_t items, std::size_t text_bytes);
     void add(std::string_view text, std::string_view native, std::size_t name_length, std::uint8_t extension);
+    // The same from the relative path of the item's folder ("" or ending in "/") and its name.
+    struct PathParts {
+        std::string_view folder, name;
+        bool operator==(const PathParts&) const = default;
+    };
+    void add(PathParts text, PathParts native, std::uint8_t extension);
     // Gives back what reserve over-estimated.
     void shrink_to_fit();
 
@@ -65,6 +71,9 @@ private:
     static_assert(sizeof(Stored) == 16);
 
     std::string_view native_relative(const Stored& stored) const;
+    void add_record(std::size_t text_length, std::size_t name_length, std::uint8_t extension, bool differs);
+    // Native bytes that differ from the text follow it, after their length.
+    void append_native(std::size_t length, PathParts native);
 
     struct TextCache {
         std::mutex mutex;
