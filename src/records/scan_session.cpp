@@ -4,8 +4,6 @@
 
 #include <cstring>
 
-#include "os/huge_pages.hpp"
-
 namespace glimmerdeck {
 
 ScannedItem ScanData::item(std::size_t index) const {
@@ -34,8 +32,8 @@ std::string ScanData::path(std::size_t index) const {
 }
 
 void ScanData::reserve(std::size_t items, std::size_t text_bytes) {
-    reserve_huge(items_, items);
-    reserve_huge(texts_, text_bytes);
+    items_.reserve(items);
+    texts_.reserve(text_bytes);
 }
 
 void ScanData::add(std::string_view text, std::string_view native, std::size_t name_length, std::uint8_t extension) {
@@ -45,11 +43,10 @@ void ScanData::add(std::string_view text, std::string_view native, std::size_t n
     if (differs) append_native(native.size(), {{}, native});
 }
 
-void ScanData::add(PathParts text, PathParts native, std::uint8_t extension) {
-    const bool differs = native != text;
-    add_record(text.folder.size() + text.name.size(), text.name.size(), extension, differs);
+void ScanData::add(PathParts text, const std::optional<PathParts>& native, std::uint8_t extension) {
+    add_record(text.folder.size() + text.name.size(), text.name.size(), extension, native.has_value());
     texts_.append(text.folder).append(text.name);
-    if (differs) append_native(native.folder.size() + native.name.size(), native);
+    if (native) append_native(native->folder.size() + native->name.size(), *native);
 }
 
 void ScanData::add_record(std::size_t text_length, std::size_t name_length, std::uint8_t extension, bool differs) {

@@ -8,10 +8,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "os/huge_pages.hpp"
 #include "records/media_extensions.hpp"
 
 namespace glimmerdeck {
@@ -44,12 +46,12 @@ public:
     // the file system spells it; it differs from `text` only for names that are not UTF-8.
     void reserve(std::size_t items, std::size_t text_bytes);
     void add(std::string_view text, std::string_view native, std::size_t name_length, std::uint8_t extension);
-    // The same from the relative path of the item's folder ("" or ending in "/") and its name.
+    // The same from the relative path of the item's folder ("" or ending in "/") and its name;
+    // the native parts only where they differ from the text.
     struct PathParts {
         std::string_view folder, name;
-        bool operator==(const PathParts&) const = default;
     };
-    void add(PathParts text, PathParts native, std::uint8_t extension);
+    void add(PathParts text, const std::optional<PathParts>& native, std::uint8_t extension);
     // Gives back what reserve over-estimated.
     void shrink_to_fit();
 
@@ -80,8 +82,8 @@ private:
         std::shared_ptr<const std::string> text;
     };
 
-    std::string texts_;
-    std::vector<Stored> items_;
+    HugeString texts_;
+    HugeVector<Stored> items_;
     std::shared_ptr<TextCache> cache_ = std::make_shared<TextCache>();
 };
 

@@ -7,7 +7,6 @@
 #include <optional>
 #include <type_traits>
 
-#include "os/huge_pages.hpp"
 #include "os/path_text.hpp"
 #include "scan/scanner.hpp"
 
@@ -74,7 +73,6 @@ void FoundFiles::folder_opened(std::string_view name) {
     const auto index = narrow(folders_.size());
     if (first && current.folder == no_folder) current.folder = index;
     open_folders_.push_back(index);
-    make_room(folders_, 1);
     folders_.push_back({key.offset, parent, key.text_length, key.native_length, parent_prefix + key.text_length,
                         files_.size(), files_.size()});
 }
@@ -100,7 +98,9 @@ void FoundFiles::file(std::string_view, std::string_view name) {
     const std::uint32_t folder = open_folders_.back();
     const NameSpan name_span = append_name(name, {});
     make_room(files_, 1);
-    files_.push_back({name_span.offset, folder, name_span.text_length, name_span.native_length, *extension_index});
+    // Offsets fit in 40 bits (a terabyte of names) and name texts in 24.
+    files_.push_back({name_span.offset & 0xFF'FFFF'FFFFu, name_span.text_length & 0xFF'FFFFu, folder,
+                      static_cast<std::uint16_t>(name_span.native_length), *extension_index});
     Folder& holder = folders_[folder];
     holder.end_file = files_.size();
     parts_.back().end_file = files_.size();
@@ -203,7 +203,8 @@ std::vector<PartRef<Tree>> parts_in_walk_order(Tree& tree) {
     return parts;
 }
 
-// Folder by folder, depth first, each folder's files and subfolders merged by name. This equals
+// Folder by folder, depth first, each folder's files and subfolders merged by name; every name is
+// UTF-8 here, so the native forms are the texts. This equals
 // sorting the whole relative paths: a path ends its folder's name with "/", which ends any digit
 // run, so two paths that part in different folders are ordered by those folders' names alone,
 // and a file against a subfolder's content by the file's name against the subfolder's name
@@ -238,7 +239,7 @@ private:
         FoundFiles::Name key() const { return listing->folder_key(folder); }
     };
     // A folder being emitted: what is left of its files and subfolders (the root's subfolders
-    // live in other listings), and the prefix lengths to go back to when it is done.
+    // live in other listings), and the prefix length to go back to when it is done.
     struct Cursor {
         const FoundFiles* listing;
         std::size_t next_file, end_file;
@@ -246,16 +247,14 @@ private:
         const std::uint32_t* end_child;
         const FolderRef* next_root_child;
         const FolderRef* end_root_child;
-        std::size_t text_length, native_length;
+        std::size_t prefix_length;
     };
 
     void enter(FolderRef folder) {
-        const auto key = folder.key();
         const auto contents = folder.listing->contents(folder.folder);
         path_.push_back({folder.listing, contents.first_file, contents.end_file, contents.first_child,
-                         contents.end_child, nullptr, nullptr, text_prefix_.size(), native_prefix_.size()});
-        text_prefix_.append(key.text);
-        native_prefix_.append(key.native);
+                         contents.end_child, nullptr, nullptr, prefix_.size()});
+        prefix_.append(folder.key().text);
     }
 
     // The next subfolder to enter, if any.
@@ -276,16 +275,15 @@ private:
             else ++at.next_child;
             enter(*child);
         } else {
-            text_prefix_.resize(at.text_length);
-            native_prefix_.resize(at.native_length);
+            prefix_.resize(at.prefix_length);
             path_.pop_back();
         }
     }
 
     void emit(const FoundFiles& listing, std::size_t file) {
         check_();
-        const auto name = listing.file_name(file);
-        sink_({text_prefix_, name.text, native_prefix_, name.native, listing.file_extension(file)});
+        const std::string_view name = listing.file_name(file).text;
+        sink_({prefix_, name, prefix_, name, false, listing.file_extension(file)});
     }
 
     const FoundPathSink& sink_;
@@ -294,7 +292,7 @@ private:
     std::uint32_t root_ = FoundFiles::no_folder;
     std::vector<FolderRef> root_children_;
     std::vector<Cursor> path_;
-    std::string text_prefix_, native_prefix_;
+    std::string prefix_;  // the relative path of the folder on top
 };
 
 // Some name was not UTF-8, so texts may have become identical: sorts the whole relative path
@@ -350,7 +348,9 @@ void emit_sorted_paths(const FoundTree& tree, const FoundPathSink& sink, const S
     for (const Path& path : paths) {
         check();
         const auto name = path.listing->file_name(path.file);
-        sink({*path.text_prefix, name.text, *path.native_prefix, name.native, path.listing->file_extension(path.file)});
+        const bool native_differs = *path.native_prefix != *path.text_prefix || name.native != name.text;
+        sink({*path.text_prefix, name.text, *path.native_prefix, name.native, native_differs,
+              path.listing->file_extension(path.file)});
     }
 }
 

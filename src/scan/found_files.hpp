@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "os/huge_pages.hpp"
 #include "scan/directory_walker.hpp"
 #include "scan/scan_control.hpp"
 
@@ -85,12 +86,13 @@ public:
 
 private:
     struct FoundFile {
-        std::uint64_t name_offset;  // of the text form in buffer_, the native form right after it
+        std::uint64_t name_offset : 40;  // of the text form in buffer_, the native form right after it
+        std::uint64_t text_length : 24;  // a name's text is at most three times its native bytes
         std::uint32_t folder;
-        std::uint32_t text_length;
-        std::uint32_t native_length;  // 0 when the native form is the text form
+        std::uint16_t native_length;  // 0 when the native form is the text form (names are short)
         std::uint8_t extension;       // index into media_extensions
     };
+    static_assert(sizeof(FoundFile) == 16);
     struct Folder {
         std::uint64_t key_offset;     // text name and "/" in buffer_, the native ones right after
         std::uint32_t parent;
@@ -111,8 +113,8 @@ private:
     NameSpan append_name(std::string_view native, std::string_view suffix);
     void publish_found();
 
-    std::string buffer_;
-    std::vector<FoundFile> files_;
+    HugeString buffer_;
+    HugeVector<FoundFile> files_;
     std::vector<Folder> folders_;
     std::vector<Part> parts_;
     std::vector<std::uint32_t> open_folders_;
@@ -128,6 +130,7 @@ private:
 // text and native form, and its extension.
 struct FoundPath {
     std::string_view folder_text, name_text, folder_native, name_native;
+    bool native_differs;  // the native parts are not the text parts
     std::uint8_t extension;
 };
 using FoundPathSink = std::function<void(const FoundPath&)>;

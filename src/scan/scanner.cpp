@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -29,7 +30,10 @@ void fill_session(ScanData& data, const FoundTree& found, const ScanControl& con
     data.reserve(found.file_count(), found.text_bytes());
     found.emit_in_order(
         [&data](const FoundPath& path) {
-            data.add({path.folder_text, path.name_text}, {path.folder_native, path.name_native}, path.extension);
+            using Parts = ScanData::PathParts;
+            data.add({path.folder_text, path.name_text},
+                     path.native_differs ? std::optional(Parts{path.folder_native, path.name_native}) : std::nullopt,
+                     path.extension);
         },
         control);
     data.shrink_to_fit();
