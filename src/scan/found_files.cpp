@@ -110,6 +110,10 @@ void FoundFiles::file(std::string_view, std::string_view name) {
 
 void FoundFiles::error(std::string description) { part().warnings.push_back("Error reading path: " + description); }
 
+std::string_view FoundFiles::text_of(const FoundFile& found) const {
+    return {buffer_.data() + found.name_offset, found.text_length};
+}
+
 FoundFiles::Name FoundFiles::file_name(std::size_t file) const {
     const FoundFile& found = files_[file];
     const std::string_view text(buffer_.data() + found.name_offset, found.text_length);
@@ -134,16 +138,20 @@ void FoundFiles::sort_part(const ScanControl& control) {
     const Part& current = part();
     if (!current.all_utf8 || current.folder == no_folder) return;
     StopCheck check(control);
-    const auto text = [this](const FoundFile& found) {
-        return std::string_view(buffer_.data() + found.name_offset, found.text_length);
-    };
+    // Each name's key is made once; the keys settle nearly every comparison.
     for (std::size_t f = current.folder; f < folders_.size(); ++f) {
-        std::sort(files_.begin() + static_cast<std::ptrdiff_t>(folders_[f].first_file),
-                  files_.begin() + static_cast<std::ptrdiff_t>(folders_[f].end_file),
-                  [&](const FoundFile& x, const FoundFile& y) {
-                      check();
-                      return natural_cmp(text(x), text(y)) < 0;
-                  });
+        const auto first = static_cast<std::ptrdiff_t>(folders_[f].first_file);
+        const auto end = static_cast<std::ptrdiff_t>(folders_[f].end_file);
+        if (end - first < 2) continue;
+        sort_scratch_.clear();
+        for (auto file = files_.begin() + first; file != files_.begin() + end; ++file)
+            sort_scratch_.push_back({natural_key(text_of(*file)), *file});
+        std::sort(sort_scratch_.begin(), sort_scratch_.end(), [&](const KeyedFile& x, const KeyedFile& y) {
+            check();
+            return natural_less(text_of(x.file), x.key, text_of(y.file), y.key);
+        });
+        std::transform(sort_scratch_.begin(), sort_scratch_.end(), files_.begin() + first,
+                       [](const KeyedFile& keyed) { return keyed.file; });
     }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "os/huge_pages.hpp"
+#include "records/natural_cmp.hpp"
 #include "scan/directory_walker.hpp"
 #include "scan/scan_control.hpp"
 
@@ -109,8 +110,14 @@ private:
         std::uint32_t native_length;
     };
 
+    struct KeyedFile {
+        NaturalKey key;
+        FoundFile file;
+    };
+
     Part& part();
     NameSpan append_name(std::string_view native, std::string_view suffix);
+    std::string_view text_of(const FoundFile& found) const;
     void publish_found();
 
     HugeString buffer_;
@@ -120,6 +127,7 @@ private:
     std::vector<std::uint32_t> open_folders_;
     std::vector<std::uint32_t> children_;     // each folder's subfolders, grouped by folder
     std::vector<std::uint32_t> child_start_;  // where each folder's group begins in children_
+    std::vector<KeyedFile> sort_scratch_;     // one folder's files while they are sorted
     bool all_utf8_ = true;
     std::size_t text_bytes_ = 0;
     std::atomic<std::uint64_t>* found_ = nullptr;
