@@ -83,6 +83,8 @@ char* write_json_string(char* out, std::string_view text) {
     return out;
 }
 
+bool json_needs_escape(std::string_view text) { return plain_prefix(text) != text.size(); }
+
 void append_json_string(std::string& out, std::string_view text) {
     const std::size_t start = out.size();
     out.resize(start + json_string_size(text));

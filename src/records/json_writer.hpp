@@ -18,6 +18,8 @@ void append_json_string(std::string& out, std::string_view text);
 // quotes included, and writing it at `out` (which has room for them), answering where it ends.
 std::size_t json_string_size(std::string_view text);
 char* write_json_string(char* out, std::string_view text);
+// Whether `text` has a byte that a JSON string must escape; without one it is written as it is.
+bool json_needs_escape(std::string_view text);
 
 class JsonWriter {
 public:

@@ -47,38 +47,62 @@ constexpr std::string_view kind_and_extension_key(MediaKind kind) {
     return kind == MediaKind::video ? R"(,"kind":"video","extension":")" : R"(,"kind":"image","extension":")";
 }
 
-// {"id":…,"name":…,"relative_path":…,"kind":…,"extension":…}, sized first, then written.
+// {"id":…,"name":…,"relative_path":…,"kind":…,"extension":…}, sized first, then written. When
+// the session says that no text needs an escape, the texts are copied as they are.
+template <bool plain>
 std::size_t item_size(const ScannedItem& item) {
-    return item_start.size() + digit_count(item.id) + name_key.size() + json_string_size(item.name) +
-           path_key.size() + json_string_size(item.relative_path) + kind_and_extension_key(item.kind).size() +
-           item.extension.size() + end_of_item.size();
+    const std::size_t texts = plain ? item.name.size() + item.relative_path.size() + 4
+                                    : json_string_size(item.name) + json_string_size(item.relative_path);
+    return item_start.size() + digit_count(item.id) + name_key.size() + path_key.size() + texts +
+           kind_and_extension_key(item.kind).size() + item.extension.size() + end_of_item.size();
 }
 
+char* write_plain_string(char* out, std::string_view text) {
+    *out++ = '"';
+    out = write_literal(out, text);
+    *out++ = '"';
+    return out;
+}
+
+template <bool plain>
 char* write_item(char* out, const ScannedItem& item) {
+    const auto write_string = plain ? write_plain_string : write_json_string;
     out = write_literal(out, item_start);
     out = std::to_chars(out, out + 20, item.id).ptr;
     out = write_literal(out, name_key);
-    out = write_json_string(out, item.name);
+    out = write_string(out, item.name);
     out = write_literal(out, path_key);
-    out = write_json_string(out, item.relative_path);
+    out = write_string(out, item.relative_path);
     out = write_literal(out, kind_and_extension_key(item.kind));
     out = write_literal(out, item.extension);
     return write_literal(out, end_of_item);
 }
 
 // Bytes of items [first, end), a comma before each but the very first of the list.
+template <bool plain>
 std::size_t items_size(const ScanData& scan, std::size_t first, std::size_t end, bool first_of_list) {
     std::size_t size = end - first - (first_of_list && end > first ? 1 : 0);
-    for (std::size_t i = first; i < end; ++i) size += item_size(scan.item(i));
+    for (std::size_t i = first; i < end; ++i) size += item_size<plain>(scan.item(i));
     return size;
 }
 
+std::size_t items_size(const ScanData& scan, std::size_t first, std::size_t end, bool first_of_list) {
+    return scan.plain_texts() ? items_size<true>(scan, first, end, first_of_list)
+                              : items_size<false>(scan, first, end, first_of_list);
+}
+
+template <bool plain>
 char* write_items(char* out, const ScanData& scan, std::size_t first, std::size_t end, bool first_of_list) {
     for (std::size_t i = first; i < end; ++i) {
         if (i != first || !first_of_list) *out++ = ',';
-        out = write_item(out, scan.item(i));
+        out = write_item<plain>(out, scan.item(i));
     }
     return out;
+}
+
+char* write_items(char* out, const ScanData& scan, std::size_t first, std::size_t end, bool first_of_list) {
+    return scan.plain_texts() ? write_items<true>(out, scan, first, end, first_of_list)
+                              : write_items<false>(out, scan, first, end, first_of_list);
 }
 
 // Items [first, end) as a JSON array, sized before they are written. A long list is sized and

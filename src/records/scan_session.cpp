@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "records/json_writer.hpp"
+
 namespace glimmerdeck {
 
 ScannedItem ScanData::item(std::size_t index) const {
@@ -40,18 +42,25 @@ void ScanData::add(std::string_view text, std::string_view native, std::size_t n
     const bool differs = native != text;
     add_record(text.size(), name_length, extension, differs);
     texts_.append(text);
+    note_text(text);
     if (differs) append_native(native.size(), {{}, native});
 }
 
 void ScanData::add(PathParts text, const std::optional<PathParts>& native, std::uint8_t extension) {
     add_record(text.folder.size() + text.name.size(), text.name.size(), extension, native.has_value());
     texts_.append(text.folder).append(text.name);
+    note_text(text.folder);
+    note_text(text.name);
     if (native) append_native(native->folder.size() + native->name.size(), *native);
 }
 
 void ScanData::add_record(std::size_t text_length, std::size_t name_length, std::uint8_t extension, bool differs) {
     items_.push_back({texts_.size(), static_cast<std::uint32_t>(text_length), static_cast<std::uint16_t>(name_length),
                       extension, static_cast<std::uint8_t>(differs)});
+}
+
+void ScanData::note_text(std::string_view text) {
+    if (plain_texts_) plain_texts_ = !json_needs_escape(text);
 }
 
 void ScanData::append_native(std::size_t length, PathParts native) {

@@ -59,6 +59,10 @@ public:
     // session never changes, so neither does the text.
     std::shared_ptr<const std::string> cached_text(const std::function<std::string(const ScanData&)>& make) const;
 
+    // Whether no item's text has a byte that JSON must escape, so that every text is written as
+    // it is (which saves looking at each one again).
+    bool plain_texts() const { return plain_texts_; }
+
     // Bytes held for the items, besides the object itself.
     std::size_t item_bytes() const { return texts_.capacity() + items_.capacity() * sizeof(Stored); }
 
@@ -74,6 +78,7 @@ private:
 
     std::string_view native_relative(const Stored& stored) const;
     void add_record(std::size_t text_length, std::size_t name_length, std::uint8_t extension, bool differs);
+    void note_text(std::string_view text);
     // Native bytes that differ from the text follow it, after their length.
     void append_native(std::size_t length, PathParts native);
 
@@ -84,6 +89,7 @@ private:
 
     HugeString texts_;
     HugeVector<Stored> items_;
+    bool plain_texts_ = true;
     std::shared_ptr<TextCache> cache_ = std::make_shared<TextCache>();
 };
 
