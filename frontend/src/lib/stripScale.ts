@@ -5,6 +5,10 @@
 // Below the cap the two are the same.
 
 export const MAX_SCROLL_WIDTH = 15_000_000;
+// Beyond 8.4 million px Chromium keeps scroll positions to even pixels, and a strip's visible
+// width may be a fraction: a scaled strip reaches the row's end this many pixels early, so
+// that the browser's own furthest position always shows the last tile.
+const END_SLACK = 2;
 
 export interface StripScale {
   rowWidth: number; // all tiles side by side
@@ -17,11 +21,12 @@ export function stripScale(rowWidth: number, viewportWidth: number, maxScrollWid
   const width = Math.max(0, rowWidth);
   const viewport = Math.max(0, viewportWidth);
   const scrollWidth = Math.min(width, maxScrollWidth);
+  const slack = scrollWidth < width ? END_SLACK : 0;
   return {
     rowWidth: width,
     scrollWidth,
     rowRange: Math.max(0, width - viewport),
-    scrollRange: Math.max(0, scrollWidth - viewport),
+    scrollRange: Math.max(0, scrollWidth - viewport - slack),
   };
 }
 
@@ -53,10 +58,11 @@ export function pixelStep(scale: StripScale): number {
   return isScaled(scale) && scale.scrollRange > 0 ? scale.rowRange / scale.scrollRange : 1;
 }
 
-// What is left of row offset `offset` once the strip sits at `scrollLeft`, the whole pixel the
-// browser scrolled to: at most one strip pixel's worth, by which the tiles are shifted so that
-// a placed tile lands exactly. A strip that could not get near (not laid out yet) keeps none.
+// What is left of row offset `offset` once the strip sits at `scrollLeft`, where the browser
+// put it (a whole pixel, an even one far out): at most two strip pixels' worth, by which the
+// tiles are shifted so that a placed tile lands exactly. A strip that could not get near (not
+// laid out yet) keeps none.
 export function remainder(scale: StripScale, offset: number, scrollLeft: number): number {
   const rest = offset - rowOffset(scale, scrollLeft);
-  return Math.abs(rest) <= pixelStep(scale) ? rest : 0;
+  return Math.abs(rest) <= 2 * pixelStep(scale) ? rest : 0;
 }

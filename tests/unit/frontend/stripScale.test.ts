@@ -24,7 +24,11 @@ describe('stripScale', () => {
   it('caps the scroll width below what a browser can lay out', () => {
     for (const [, scale] of SCALED) {
       expect(scale.scrollWidth).toBe(MAX_SCROLL_WIDTH);
-      expect(scale.scrollRange).toBe(MAX_SCROLL_WIDTH - (scale.rowWidth - scale.rowRange));
+      // A couple of pixels short of the strip's furthest position, which the browser rounds.
+      const furthest = MAX_SCROLL_WIDTH - (scale.rowWidth - scale.rowRange);
+      expect(scale.scrollRange).toBeLessThan(furthest);
+      expect(scale.scrollRange).toBeGreaterThanOrEqual(furthest - 2);
+      expect(rowOffset(scale, furthest)).toBe(scale.rowRange);
     }
     expect(MAX_SCROLL_WIDTH).toBeLessThan(17_000_000);
   });
@@ -109,12 +113,16 @@ describe('stripScale', () => {
 });
 
 describe('remainder', () => {
-  it('is what a whole strip pixel leaves of a place, so the place is met exactly', () => {
+  it.each([
+    ['the nearest whole pixel', 0],
+    ['the next even pixel, as the browser scrolls far out', 1],
+  ])('is what %s leaves of a place, so the place is met exactly', (_label, rounding) => {
     const scale = stripScale(rowWidth(1_000_000), 1280);
-    const wanted = 12_345_678;
-    const position = Math.round(scrollOffset(scale, wanted));
+    const wanted = 117_881_430;
+    const position = Math.round(scrollOffset(scale, wanted)) + rounding;
     const rest = remainder(scale, wanted, position);
-    expect(Math.abs(rest)).toBeLessThanOrEqual(pixelStep(scale) / 2);
+    expect(rest).not.toBe(0);
+    expect(Math.abs(rest)).toBeLessThanOrEqual(2 * pixelStep(scale));
     expect(rowOffset(scale, position) + rest).toBeCloseTo(wanted, 6);
   });
 
