@@ -237,12 +237,15 @@ describe('strokes on the stage', () => {
       await stroke(page, right, left);
       await waitForCounter(page, 2);
       assert.equal(await isPlaying(page), false, 'a stroke toggled playback');
+      // A tap straight after a quick stroke is still a click, not the stop of a fling.
+      await tap(page, stage, middle);
+      await control(page, 'Pause').waitFor();
     });
   }
 
-  // Passes on its own but fails after the file's earlier tests in the merged page: the first
-  // stroke does not step. Kept running as a known fault until that is found.
-  test('a stroke that starts on the error box is the box\'s own', { todo: 'first stroke does not step after earlier tests' }, async (t) => {
+  // The tap on the box's button comes straight after a quick stroke, as a user's would: the
+  // browser must not take it for the tap that stops a fling and swallow its click.
+  test('a stroke that starts on the error box is the box\'s own', async (t) => {
     const page = await openPhone(t, PORTRAIT, (page) =>
       page.route(/\/api\/image\/[^/]+\/1\?/, (route) => route.fulfill({ status: 404, body: '' })),
     );
