@@ -220,6 +220,35 @@ describe('renditions on the stage and in the drawer', () => {
   });
 });
 
+describe('the order pictures are asked in', () => {
+  // Each time the prefetch link gets a target, the stage's own picture must already be there:
+  // asked together, the next picture's making would hold up the one the user waits for.
+  test('the next picture is prefetched only once the one on the stage has arrived', async (t) => {
+    const page = await open(t);
+    await page.evaluate(() => {
+      window.prefetchesBeforeArrival = [];
+      const note = (link) => {
+        const img = document.querySelector('.image-wrapper img');
+        const arrived = img && img.complete && img.naturalWidth > 0;
+        if (!arrived) window.prefetchesBeforeArrival.push(`${link.getAttribute('href')} while ${img?.getAttribute('src')}`);
+      };
+      new MutationObserver((records) => {
+        for (const record of records) {
+          if (record.type === 'attributes' && record.target.matches('link[rel="prefetch"]')) note(record.target);
+          for (const node of record.addedNodes) if (node.matches?.('link[rel="prefetch"]')) note(node);
+        }
+      }).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['href'] });
+    });
+    // Back from the first picture to the last, which was never asked for, then on round.
+    await page.keyboard.press('ArrowLeft');
+    await waitForCounter(page, 5);
+    await waitForPicture(page);
+    await stepTo(page, 3);
+    await page.locator('link[rel="prefetch"]').waitFor({ state: 'attached' });
+    assert.deepEqual(await page.evaluate(() => window.prefetchesBeforeArrival), []);
+  });
+});
+
 describe('a corrupt picture', () => {
   test('shows the error box and the show goes on', async (t) => {
     const page = await open(t, { intervalSeconds: 1 });
