@@ -47,6 +47,8 @@ bench:
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck node bench/first_picture.mjs
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck python3 bench/slow_clients.py
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck python3 bench/slow_reader.py
+	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck python3 bench/cross_site_loop.py
+	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck python3 bench/unread_answers.py
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck GLIMMERDECK_TREE_FILES=1000000 GLIMMERDECK_BENCH_DATA=/tmp/glimmerdeck-bench node bench/dialog_scan.mjs
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck GLIMMERDECK_START_TIMEOUT_MS=300000 node bench/page_scale.mjs
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck node bench/camera_pictures.mjs

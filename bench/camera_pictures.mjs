@@ -22,6 +22,7 @@ const MiB = 1024 * 1024;
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor((values.length - 1) / 2)];
 const ms = (value) => `${value.toFixed(0)} ms`;
+const signedMiB = (bytes) => `${bytes < 0 ? '' : '+'}${(bytes / MiB).toFixed(0)} MiB`;
 const sleep = (millis) => new Promise((resolve) => setTimeout(resolve, millis));
 
 const cache = execFileSync(join(repo, 'bench/make_slideshow_pictures.sh'), {
@@ -223,7 +224,7 @@ for (const { name, label, dir } of CASES) {
   console.log(
     `${label.padEnd(32)} step ${ms(step).padStart(7)} median of ${steps}; drawer: visible tiles ` +
       `${ms(drawer.elapsed).padStart(7)}, longest frame ${ms(drawer.longestFrame)}, ` +
-      `browser memory +${(drawer.grown / MiB).toFixed(0)} MiB` +
+      `browser memory ${signedMiB(drawer.grown)}` +
       (drawer.failed ? `; ${drawer.failed} visible tiles FAILED to load` : ''),
   );
 }
@@ -240,6 +241,6 @@ console.log(
     `longest frame ${ms(bare.longestFrame)} (target <= 150 ms)`,
 );
 console.log(
-  `drawer memory: with thumbnails +${(thumbs.grown / MiB).toFixed(0)} MiB, without ` +
-    `+${(bare.grown / MiB).toFixed(0)} MiB (target <= ${allowance.toFixed(0)} MiB = 2 x small + 64)`,
+  `drawer memory: with thumbnails ${signedMiB(thumbs.grown)}, without ` +
+    `${signedMiB(bare.grown)} (target <= ${allowance.toFixed(0)} MiB = 2 x small + 64)`,
 );

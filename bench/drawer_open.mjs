@@ -1,6 +1,7 @@
 // Drawer opening cost in headless Chromium: from the T key press to the first frame with the
-// current tile in view, on a 100,000-item scan beside a 400-item one in the same run; plus the
-// tile elements in the page and the renderer's JS heap once the drawer is open.
+// current tile in view, on a 100,000-item and a 1,000,000-item scan (current item near the end,
+// beyond the width a browser can give one element) beside a 400-item one in the same run; plus
+// the tile elements in the page and the renderer's JS heap once the drawer is open.
 //   node bench/drawer_open.mjs   (GLIMMERDECK_BINARY and RUNS may be set)
 import { launchBrowser, startServer } from '../tests/e2e/support.mjs';
 import { serveFakeScan } from '../tests/e2e/panels_support.mjs';
@@ -9,6 +10,7 @@ const runs = Number(process.env.RUNS ?? 9);
 const SCANS = [
   { count: 400, target: 250 },
   { count: 100_000, target: 50_000 },
+  { count: 1_000_000, target: 990_000 },
 ];
 
 const median = (values) => {
@@ -52,12 +54,9 @@ async function preparePage(browser, origin, { count, target }) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
   const page = await context.newPage();
   await serveFakeScan(page, count);
-  await page.goto(origin);
-  // Make the target current through the drawer itself, then close it.
+  // The page's address makes the target current; the drawer opens once on it, then closes.
+  await page.goto(`${origin}/#/s/big-scan/${target - 1}`);
   await page.keyboard.press('t');
-  await page.locator('.thumb-scroll').waitFor();
-  await page.locator('.thumb-scroll').evaluate((strip, left) => (strip.scrollLeft = left), (target - 1) * 118 - 200);
-  await page.getByRole('button', { name: `Jump to item ${target}:` }).click();
   await page.locator('.thumb-item.active .thumb-idx', { hasText: String(target) }).waitFor();
   await page.keyboard.press('t');
   await page.locator('.thumb-scroll').waitFor({ state: 'detached' });
@@ -106,8 +105,11 @@ try {
         `${tiles} tiles, ${elements} elements; JS heap ${heapMiB.toFixed(1)} MiB after opening`,
     );
   }
-  const ratio = median(results[1].times) / median(results[0].times);
-  console.log(`ratio 100,000 / 400 items: ${ratio.toFixed(2)} (target <= 1.5)`);
+  const baseline = median(results[0].times);
+  for (const { scan, times } of results.slice(1)) {
+    const ratio = median(times) / baseline;
+    console.log(`ratio ${scan.count.toLocaleString('en')} / 400 items: ${ratio.toFixed(2)} (target <= 1.5)`);
+  }
 } finally {
   await browser.close();
   await server.stop();

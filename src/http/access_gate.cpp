@@ -5,11 +5,11 @@
 #include <boost/json/object.hpp>
 #include <boost/json/serialize.hpp>
 #include <boost/url/parse.hpp>
-#include <boost/url/parse_query.hpp>
 #include <boost/url/url.hpp>
 
 #include <vector>
 
+#include "http/decode.hpp"
 #include "os/access_token.hpp"
 
 namespace glimmerdeck::http {
@@ -48,20 +48,13 @@ std::string_view trimmed(std::string_view text) {
 }
 
 // The values of the `token` query parameters, decoded; nothing when the query cannot be read.
-// Boost.URL 1.81 walks the parameters of a parsed query up to a NUL rather than to the end of
-// the view (and crashes on a view without data), so it is given its own terminated copy.
-auto parse_query(const std::string& owned_query) {
-    return boost::urls::parse_query(owned_query);
-}
-
 std::optional<std::vector<std::string>> link_tokens(std::string_view query) {
-    if (query.empty()) return std::vector<std::string>{};
-    const std::string owned(query);
-    const auto params = parse_query(owned);
-    if (!params) return std::nullopt;
     std::vector<std::string> tokens;
-    for (const auto& param : *params) {
-        if (param.key.decode() == token_parameter) tokens.push_back(param.has_value ? param.value.decode() : "");
+    for (const auto& pair : split_query(query)) {
+        auto key = strict_percent_decode(pair.key, false);
+        auto value = strict_percent_decode(pair.value, false);
+        if (!key || !value) return std::nullopt;
+        if (*key == token_parameter) tokens.push_back(std::move(*value));
     }
     return tokens;
 }
@@ -159,9 +152,8 @@ std::string redact_token(std::string_view target) {
         // A pair that cannot be decoded might still be a token to someone: hide its value too.
         bool hide = false;
         if (equals != std::string_view::npos) {
-            const std::string owned(pair);
-            const auto parsed = parse_query(owned);
-            hide = !parsed || parsed->empty() || (*parsed->begin()).key.decode() == token_parameter;
+            const auto key = strict_percent_decode(pair.substr(0, equals), false);
+            hide = !key || !strict_percent_decode(pair.substr(equals + 1), false) || *key == token_parameter;
         }
         if (hide)
             redacted.append(pair.substr(0, equals)).append("=[hidden]");

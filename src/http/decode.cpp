@@ -2,6 +2,8 @@
 
 #include "http/decode.hpp"
 
+#include <boost/url/pct_string_view.hpp>
+
 #include <algorithm>
 #include <charconv>
 
@@ -147,6 +149,34 @@ std::string percent_decode(std::string_view text, bool plus_is_space) {
         }
     }
     return bytes;
+}
+
+std::optional<std::string> strict_percent_decode(std::string_view text, bool plus_is_space) {
+    // Boost.URL's own view, built from pointer and size: its conversion from std::string_view
+    // measures the text with strlen, which would run past the end of a view into the request.
+    const auto escaped = boost::urls::make_pct_string_view(boost::urls::string_view(text.data(), text.size()));
+    if (!escaped) return std::nullopt;
+    boost::urls::encoding_opts options;
+    options.space_as_plus = plus_is_space;
+    return escaped->decode(options);
+}
+
+// Split here rather than with Boost.URL 1.81, whose query iterator reads the last value past
+// the end of a view that is not followed by a NUL.
+std::vector<QueryPair> split_query(std::string_view query) {
+    std::vector<QueryPair> pairs;
+    while (!query.empty()) {
+        const std::size_t end = std::min(query.find('&'), query.size());
+        const std::string_view pair = query.substr(0, end);
+        query.remove_prefix(std::min(end + 1, query.size()));
+        if (pair.empty()) continue;
+        const std::size_t equals = pair.find('=');
+        if (equals == std::string_view::npos)
+            pairs.push_back({pair, {}, false});
+        else
+            pairs.push_back({pair.substr(0, equals), pair.substr(equals + 1), true});
+    }
+    return pairs;
 }
 
 std::optional<std::uint64_t> parse_u64(std::string_view text) {

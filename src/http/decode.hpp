@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "http/message.hpp"
 
@@ -25,6 +26,19 @@ boost::asio::awaitable<std::variant<std::string, Response>> read_json_body(Reque
 
 // Escapes decoded to bytes; a '%' not followed by two hex digits stays as it is.
 std::string percent_decode(std::string_view text, bool plus_is_space);
+
+// Escapes decoded to bytes; nothing when a '%' is not followed by two hex digits.
+std::optional<std::string> strict_percent_decode(std::string_view text, bool plus_is_space);
+
+// One `key=value` pair of a query, both still escaped; `value` is empty without a '='.
+struct QueryPair {
+    std::string_view key;
+    std::string_view value;
+    bool has_value = false;
+};
+
+// The non-empty pairs of a query (the text after '?'), in order.
+std::vector<QueryPair> split_query(std::string_view query);
 
 // Unsigned decimal with at most one leading '+', within 64 bits.
 std::optional<std::uint64_t> parse_u64(std::string_view text);

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace glimmerdeck::pictures {
 
 unsigned decode_threads_for_this_machine() { return std::max(1u, std::thread::hardware_concurrency()); }
@@ -30,7 +33,18 @@ void DecodePool::submit(Urgency urgency, std::function<bool()> still_wanted, std
     wake_.notify_one();
 }
 
+// Decodes are background work beside the browser showing their results, often on this very
+// machine, and beside the I/O threads streaming video: they yield the cores when those want them.
+// Nice is per thread on Linux; a failure leaves the thread as it was.
+namespace {
+void lower_this_thread_priority() {
+    constexpr int decode_niceness = 10;
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), decode_niceness);
+}
+}  // namespace
+
 void DecodePool::work() {
+    lower_this_thread_priority();
     for (;;) {
         Job job;
         {

@@ -2,12 +2,12 @@
 
 #include "pictures/image_params.hpp"
 
-#include <boost/url/pct_string_view.hpp>
-
 #include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string>
+
+#include "http/decode.hpp"
 
 namespace glimmerdeck::pictures {
 
@@ -18,12 +18,6 @@ using http::Status;
 
 Response refused(const std::string& reason) {
     return http::text_response(Status::bad_request, "Failed to deserialize query string: " + reason);
-}
-
-std::optional<std::string> percent_decoded(std::string_view text) {
-    auto checked = boost::urls::make_pct_string_view(text);
-    if (!checked) return std::nullopt;
-    return checked->decode();
 }
 
 std::optional<std::uint32_t> parse_side(std::string_view text) {
@@ -43,18 +37,13 @@ std::variant<ImageParams, Response> decode_image_params(std::string_view scan_id
 
     std::optional<std::string> texts[2];
     constexpr std::string_view names[2] = {"w", "h"};
-    // Split by hand: Boost.URL 1.81's query iterator reads the last value past the end of a view.
-    while (!query.empty()) {
-        const std::size_t end = std::min(query.find('&'), query.size());
-        const std::string_view pair = query.substr(0, end);
-        query.remove_prefix(std::min(end + 1, query.size()));
-        const std::size_t equals = std::min(pair.find('='), pair.size());
-        auto key = percent_decoded(pair.substr(0, equals));
+    for (const auto& pair : http::split_query(query)) {
+        auto key = http::strict_percent_decode(pair.key, false);
         if (!key) return refused("malformed query");
         for (int i = 0; i < 2; ++i) {
             if (*key != names[i]) continue;
             if (texts[i]) return refused("duplicate field `" + std::string(names[i]) + "`");
-            auto value = percent_decoded(pair.substr(std::min(equals + 1, pair.size())));
+            auto value = http::strict_percent_decode(pair.value, false);
             if (!value) return refused("malformed query");
             texts[i] = std::move(*value);
         }

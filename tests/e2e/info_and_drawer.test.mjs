@@ -281,14 +281,16 @@ describe('thumbnail drawer', () => {
     await page.keyboard.press('s');
 
     const index = async () => Number((await infoValue(page, 'Index:').innerText()).split(' / ')[0]);
+    // Runs in the page. The card is away for a moment while a drawn item's page is on its way.
+    const shownNumberOtherThan = (previous) => {
+      const value = document.querySelector('.info-row .value');
+      return value !== null && value.textContent.split(' / ')[0] !== String(previous);
+    };
     const shown = [1];
     for (let step = 0; step < 3; step++) {
       const before = await index();
       await page.keyboard.press('ArrowRight');
-      await page.waitForFunction(
-        (previous) => document.querySelector('.info-row .value').textContent.split(' / ')[0] !== String(previous),
-        before,
-      );
+      await page.waitForFunction(shownNumberOtherThan, before);
       shown.push(await index());
     }
     await page.keyboard.press('ArrowLeft');
@@ -312,10 +314,7 @@ describe('thumbnail drawer', () => {
     await page.keyboard.press('ArrowRight');
     await waitForIndex(page, `${target} / 400`);
     await page.keyboard.press('ArrowRight');
-    await page.waitForFunction(
-      (previous) => document.querySelector('.info-row .value').textContent.split(' / ')[0] !== String(previous),
-      target,
-    );
+    await page.waitForFunction(shownNumberOtherThan, target);
     assert.ok(![...shown, target].includes(await index()), 'a new item was drawn');
   });
 

@@ -43,20 +43,26 @@ export async function openPage(browser, t, { viewport = { width: 1280, height: 8
   return page;
 }
 
+function fakeItem(id, videoEvery) {
+  const video = videoEvery > 0 && id % videoEvery === videoEvery - 1;
+  const name = video ? `clip-${id}.mp4` : `photo-${id}.jpg`;
+  return {
+    id,
+    name,
+    relative_path: `album/${name}`,
+    kind: video ? 'video' : 'image',
+    extension: video ? 'mp4' : 'jpg',
+  };
+}
+
+// A made-up scan whose items are made when asked for, so that millions cost nothing up front.
 export function fakeScan(count, { scanId = 'big-scan', videoEvery = 0 } = {}) {
-  const items = new Array(count);
-  for (let id = 0; id < count; id++) {
-    const video = videoEvery > 0 && id % videoEvery === videoEvery - 1;
-    const name = video ? `clip-${id}.mp4` : `photo-${id}.jpg`;
-    items[id] = {
-      id,
-      name,
-      relative_path: `album/${name}`,
-      kind: video ? 'video' : 'image',
-      extension: video ? 'mp4' : 'jpg',
-    };
-  }
-  return { scan_id: scanId, root_path: '/made/up', total: count, items, warnings: [] };
+  const slice = (offset, limit) => {
+    const items = [];
+    for (let id = Math.max(0, offset); id < Math.min(count, offset + limit); id++) items.push(fakeItem(id, videoEvery));
+    return items;
+  };
+  return { scan_id: scanId, root_path: '/made/up', total: count, slice };
 }
 
 const PAGE_LIMIT = 200;
@@ -65,7 +71,7 @@ const PAGE_LIMIT = 200;
 // summary with the first page, then any range), and a tiny picture for every media and picture
 // URL. Returns the ranges the page asked for.
 export async function serveFakeScan(page, count, options) {
-  const scan = fakeScan(count, options);
+  const { slice, ...scan } = fakeScan(count, options);
   const ranges = [];
   const json = (route, body) =>
     route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(body) });
@@ -73,7 +79,7 @@ export async function serveFakeScan(page, count, options) {
   const summaryPaths = ['/api/scans/initial', `/api/scans/${encodeURIComponent(scan.scan_id)}`];
   await page.route(
     (url) => summaryPaths.includes(url.pathname),
-    (route) => json(route, { ...scan, items: scan.items.slice(0, PAGE_LIMIT) }),
+    (route) => json(route, { ...scan, items: slice(0, PAGE_LIMIT), warnings: [] }),
   );
   await page.route(
     (url) => /^\/api\/scans\/[^/]+\/items$/.test(url.pathname),
@@ -82,7 +88,7 @@ export async function serveFakeScan(page, count, options) {
       const offset = Number(query.get('offset') ?? 0);
       const limit = Math.min(1000, Number(query.get('limit') ?? PAGE_LIMIT));
       ranges.push([offset, limit]);
-      return json(route, { offset, items: scan.items.slice(offset, offset + limit) });
+      return json(route, { offset, items: slice(offset, limit) });
     },
   );
   await page.route(/\/api\/(media|image)\//, (route) =>

@@ -89,12 +89,33 @@ function stroke(page, from, to, moves = 8) {
   return touchPath(page, points);
 }
 
-// Taps the middle of `locator` (or `point` inside it), once nothing else covers that spot.
+// Where `handle`'s element comes to rest: its box once two animation frames in a row agree. A
+// finger aims at a control that has arrived, not at one sliding in (the drawer rises from the
+// bottom edge, and its close button passes over the place its tiles come to).
+async function restingBox(page, handle) {
+  await handle.evaluate((element) => window.__tapBoxes?.delete(element));
+  const resting = await page.waitForFunction(
+    (element) => {
+      const { x, y, width, height } = element.getBoundingClientRect();
+      const box = { x, y, width, height };
+      const seen = (window.__tapBoxes ??= new WeakMap());
+      const previous = seen.get(element);
+      seen.set(element, box);
+      return previous && Object.keys(box).every((key) => previous[key] === box[key]) ? box : null;
+    },
+    handle,
+    { polling: 'raf', timeout: 10_000 },
+  );
+  return resting.jsonValue();
+}
+
+// Taps the middle of `locator` (or `point` inside it), once it is at rest and nothing else
+// covers that spot.
 async function tap(page, locator, point) {
   await locator.waitFor();
-  const box = await locator.boundingBox();
-  const at = point ?? { x: box.x + box.width / 2, y: box.y + box.height / 2 };
   const handle = await locator.elementHandle();
+  const box = await restingBox(page, handle);
+  const at = point ?? { x: box.x + box.width / 2, y: box.y + box.height / 2 };
   try {
     await page.waitForFunction(
       ([element, { x, y }]) => element.contains(document.elementFromPoint(x, y)),
@@ -216,12 +237,15 @@ describe('strokes on the stage', () => {
       await stroke(page, right, left);
       await waitForCounter(page, 2);
       assert.equal(await isPlaying(page), false, 'a stroke toggled playback');
+      // A tap straight after a quick stroke is still a click, not the stop of a fling.
+      await tap(page, stage, middle);
+      await control(page, 'Pause').waitFor();
     });
   }
 
-  // Passes on its own but fails after the file's earlier tests in the merged page: the first
-  // stroke does not step. Kept running as a known fault until that is found.
-  test('a stroke that starts on the error box is the box\'s own', { todo: 'first stroke does not step after earlier tests' }, async (t) => {
+  // The tap on the box's button comes straight after a quick stroke, as a user's would: the
+  // browser must not take it for the tap that stops a fling and swallow its click.
+  test('a stroke that starts on the error box is the box\'s own', async (t) => {
     const page = await openPhone(t, PORTRAIT, (page) =>
       page.route(/\/api\/image\/[^/]+\/1\?/, (route) => route.fulfill({ status: 404, body: '' })),
     );
@@ -257,14 +281,18 @@ describe('the control bar under a finger', () => {
       (page) => tap(page, control(page, 'Toggle fullscreen'))],
     ['Keyboard shortcuts', (page) => page.getByRole('dialog', { name: 'Keyboard Shortcuts' }).waitFor(),
       (page) => tap(page, page.getByRole('dialog', { name: 'Keyboard Shortcuts' }).getByRole('button', { name: 'Close' }))],
-    ['Toggle thumbnail strip', (page) => page.getByRole('region', { name: 'Thumbnail Drawer' }).waitFor(),
-      (page) => tap(page, page.getByRole('button', { name: 'Close thumbnail strip' }))],
+    ['Toggle thumbnail strip', async (page) => {
+      // The drawer's own close button is a finger's size too, and clear of the tiles below it.
+      const close = page.getByRole('button', { name: 'Close thumbnail strip' });
+      const box = await restingBox(page, await close.elementHandle());
+      const strip = await page.locator('.thumb-scroll').boundingBox();
+      assert.ok(Math.min(box.width, box.height) >= MIN_TOUCH_TARGET, `the drawer's close button is ${box.width} x ${box.height}`);
+      assert.ok(box.y + box.height <= strip.y, 'the close button reaches into the strip');
+    }, (page) => tap(page, page.getByRole('button', { name: 'Close thumbnail strip' }))],
   ];
 
   for (const [orientation, viewport] of PHONES) {
-    // After the file's earlier tests a drawer tile can sit over the drawer's close button on a
-    // phone; it passes on its own. Kept running as a known fault until that is found.
-    test(`every control is on the screen, big enough and answers a tap (${orientation})`, { todo: 'a drawer tile can cover the close button after earlier tests' }, async (t) => {
+    test(`every control is on the screen, big enough and answers a tap (${orientation})`, async (t) => {
       const page = await openPhone(t, viewport);
       // Paused, the bar stays shown between taps.
       await page.keyboard.press(' ');

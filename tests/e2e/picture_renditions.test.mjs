@@ -42,11 +42,12 @@ after(async () => {
   folder?.remove();
 });
 
-async function open(t, { viewport = { width: 1280, height: 800 }, scale = 1, intervalSeconds = 300 } = {}) {
-  const page = await openSlideshow(t, browser, server.origin, {
+async function open(t, { viewport = { width: 1280, height: 800 }, scale = 1, intervalSeconds = 300, origin = server.origin, watch } = {}) {
+  const page = await openSlideshow(t, browser, origin, {
     settings: { intervalSeconds },
     viewport,
     contextOptions: { deviceScaleFactor: scale },
+    watch,
   });
   // The show runs on real time here: the tests step by keys or let the slide timer run.
   await page.clock.resume();
@@ -65,6 +66,43 @@ function stagePicture(page) {
       loaded: img.closest('.image-wrapper').classList.contains('loaded'),
     };
   });
+}
+
+// Follows a page's finished prefetches: `watch(page)` before it loads, then `finished(url)`
+// resolves once `url` has been prefetched, or fails after 15 s.
+function prefetches() {
+  const done = new Set();
+  const waiters = new Set();
+  return {
+    watch(page) {
+      page.on('requestfinished', (request) => {
+        if (!/prefetch/.test(request.headers()['sec-purpose'] ?? '')) return;
+        done.add(request.url());
+        for (const waiter of waiters) waiter();
+      });
+    },
+    finished(url) {
+      return new Promise((resolve, reject) => {
+        const waiter = () => {
+          if (!done.has(url)) return;
+          waiters.delete(waiter);
+          clearTimeout(timer);
+          resolve();
+        };
+        const timer = setTimeout(() => {
+          waiters.delete(waiter);
+          reject(new Error(`no prefetch of ${url}; prefetched: ${[...done].join(', ') || 'nothing'}`));
+        }, 15_000);
+        waiters.add(waiter);
+        waiter();
+      });
+    },
+  };
+}
+
+// How often the server's request log shows `target` (a path with its query) coming in.
+function requestsFor(log, target) {
+  return log.split('\n').filter((line) => line.includes(`uri=${target} `) && line.includes('started processing request')).length;
 }
 
 async function stepTo(page, number) {
@@ -149,20 +187,65 @@ describe('renditions on the stage and in the drawer', () => {
     assert.equal((await stagePicture(page)).src, large.src);
   });
 
-  // In the merged page the prefetch of the next picture is not seen in the resource timing
-  // within the wait; kept running as a known fault until that is found.
-  test('the prefetch link warms the very URL the next step asks for', { todo: 'the prefetch is not seen in resource timing' }, async (t) => {
-    const page = await open(t);
+  // The page clock's stand-in for `performance` lists no resource timing, so the network is
+  // watched from both ends: the browser's prefetches, and the requests the server was asked.
+  test('the prefetch link warms the very URL the next step asks for', async (t) => {
+    const logged = await startServer({ dir: folder.path, env: { GLIMMERDECK_LOG: 'glimmerdeck=debug', NO_COLOR: '1' } });
+    let page;
+    // The page goes before its server, so that it sees no server vanish.
+    t.after(async () => {
+      await page?.context().close();
+      await logged.stop();
+    });
+    const prefetched = prefetches();
+    page = await open(t, { origin: logged.origin, watch: prefetched.watch });
     const link = page.locator('link[rel="prefetch"]');
+    const asked = [];
     for (const number of [2, 3]) {
       const href = await link.getAttribute('href');
       assert.equal(href, `/api/image/initial/${number - 1}?w=1280&h=960`);
-      await page.waitForFunction((url) => performance.getEntriesByName(new URL(url, location.href).href).length > 0, href);
+      await prefetched.finished(new URL(href, logged.origin).href);
       await page.keyboard.press('ArrowRight');
       await waitForCounter(page, number);
       await waitForPicture(page);
       assert.equal((await stagePicture(page)).src, href);
+      asked.push(href);
     }
+    // The server logs requests in the order they come: once this one is out, so are the steps'.
+    await page.request.get(`${logged.origin}/favicon.svg?after-the-steps`);
+    await logged.waitForOutput(/uri=\/favicon\.svg\?after-the-steps /);
+    for (const href of asked) {
+      assert.equal(requestsFor(logged.output(), href), 1, `${href} was asked for again by the step`);
+    }
+  });
+});
+
+describe('the order pictures are asked in', () => {
+  // Each time the prefetch link gets a target, the stage's own picture must already be there:
+  // asked together, the next picture's making would hold up the one the user waits for.
+  test('the next picture is prefetched only once the one on the stage has arrived', async (t) => {
+    const page = await open(t);
+    await page.evaluate(() => {
+      window.prefetchesBeforeArrival = [];
+      const note = (link) => {
+        const img = document.querySelector('.image-wrapper img');
+        const arrived = img && img.complete && img.naturalWidth > 0;
+        if (!arrived) window.prefetchesBeforeArrival.push(`${link.getAttribute('href')} while ${img?.getAttribute('src')}`);
+      };
+      new MutationObserver((records) => {
+        for (const record of records) {
+          if (record.type === 'attributes' && record.target.matches('link[rel="prefetch"]')) note(record.target);
+          for (const node of record.addedNodes) if (node.matches?.('link[rel="prefetch"]')) note(node);
+        }
+      }).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['href'] });
+    });
+    // Back from the first picture to the last, which was never asked for, then on round.
+    await page.keyboard.press('ArrowLeft');
+    await waitForCounter(page, 5);
+    await waitForPicture(page);
+    await stepTo(page, 3);
+    await page.locator('link[rel="prefetch"]').waitFor({ state: 'attached' });
+    assert.deepEqual(await page.evaluate(() => window.prefetchesBeforeArrival), []);
   });
 });
 

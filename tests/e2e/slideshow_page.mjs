@@ -5,8 +5,9 @@ import { pauseClock, SETTINGS_KEY } from './support.mjs';
 // Opens the page with the given stored settings and waits for the slideshow's control bar. The
 // page clock stands still: the show steps and the bar hides only when the test runs the clock,
 // however long a busy machine takes over the test. `init` runs in the page before its scripts;
-// `contextOptions` adds to the browser context's options (a pixel ratio, touch).
-export async function openSlideshow(t, browser, origin, { settings, viewport, init, contextOptions } = {}) {
+// `contextOptions` adds to the browser context's options (a pixel ratio, touch); `watch(page)`
+// runs before the page loads (to follow its requests from the first).
+export async function openSlideshow(t, browser, origin, { settings, viewport, init, contextOptions, watch } = {}) {
   const context = await browser.newContext({
     viewport: viewport ?? { width: 1280, height: 800 },
     ...contextOptions,
@@ -29,6 +30,7 @@ export async function openSlideshow(t, browser, origin, { settings, viewport, in
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   t.after(() => assert.deepEqual(errors, [], 'the page threw'));
+  watch?.(page);
   await page.goto(origin);
   await page.locator('.hud-wrapper').waitFor({ state: 'attached' });
   return page;

@@ -22,14 +22,22 @@ export function swipeSteps(onStep: (step: SwipeStep) => void): Attachment<HTMLEl
       if (step) onStep(step);
     };
     const onCancel = (event: PointerEvent): void => tracker.cancel(event.pointerId);
+    // Chromium reads a quick stroke as a fling even under `touch-action: none`, and then takes
+    // the next tap (within about a second) for the one that stops it: no click. A cancelled
+    // touchmove keeps the stroke from becoming a fling; nothing on the stage pans anyway.
+    const onTouchMove = (event: TouchEvent): void => {
+      if (event.cancelable) event.preventDefault();
+    };
 
     element.addEventListener('pointerdown', onDown);
     element.addEventListener('pointerup', onUp);
     element.addEventListener('pointercancel', onCancel);
+    element.addEventListener('touchmove', onTouchMove, { passive: false });
     return () => {
       element.removeEventListener('pointerdown', onDown);
       element.removeEventListener('pointerup', onUp);
       element.removeEventListener('pointercancel', onCancel);
+      element.removeEventListener('touchmove', onTouchMove);
     };
   };
 }

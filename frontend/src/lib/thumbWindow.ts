@@ -1,5 +1,6 @@
-// Which drawer tiles exist for a given scroll position: only those near the visible part of the
-// strip, with spacers keeping the strip's full scroll width.
+// Which drawer tiles exist for a place on the row of all tiles: only those near the visible
+// part, so the strip costs the same at 400 items as at millions. Offsets here are row pixels
+// (tile i starts at i x TILE_STRIDE); `stripScale` maps them to the strip's scroll position.
 
 export const TILE_WIDTH = 108;
 export const TILE_GAP = 10;
@@ -10,44 +11,46 @@ export const OVERSCAN_TILES = 8;
 export interface ThumbWindow {
   start: number; // first tile that exists
   end: number; // one past the last tile that exists
-  leadingSpace: number; // width of the spacer before the first tile, 0 for none
-  trailingSpace: number; // width of the spacer after the last tile, 0 for none
 }
 
-export function stripWidth(count: number): number {
+export function rowWidth(count: number): number {
   return count > 0 ? count * TILE_STRIDE - TILE_GAP : 0;
-}
-
-// The strip's flex gap also follows each spacer, so a spacer is one gap short of the tiles it
-// stands for.
-function spaceFor(tiles: number): number {
-  return tiles > 0 ? tiles * TILE_STRIDE - TILE_GAP : 0;
 }
 
 export function thumbWindow(
   count: number,
-  scrollLeft: number,
+  offset: number,
   viewportWidth: number,
   overscan = OVERSCAN_TILES,
 ): ThumbWindow {
-  if (count <= 0) return { start: 0, end: 0, leadingSpace: 0, trailingSpace: 0 };
-  const left = Math.max(0, scrollLeft);
+  if (count <= 0) return { start: 0, end: 0 };
+  const left = Math.max(0, offset);
   const width = Math.max(0, viewportWidth);
   const firstVisible = Math.min(count - 1, Math.floor(left / TILE_STRIDE));
-  const lastVisible = Math.min(count - 1, Math.floor((left + Math.max(width - 1, 0)) / TILE_STRIDE));
-  const start = Math.max(0, firstVisible - overscan);
-  const end = Math.min(count, lastVisible + 1 + overscan);
+  // The last tile that starts before the right edge; a place can be a fraction of a pixel.
+  const lastVisible = Math.max(firstVisible, Math.min(count - 1, Math.ceil((left + width) / TILE_STRIDE) - 1));
   return {
-    start,
-    end,
-    leadingSpace: spaceFor(start),
-    trailingSpace: spaceFor(count - end),
+    start: Math.max(0, firstVisible - overscan),
+    end: Math.min(count, lastVisible + 1 + overscan),
   };
 }
 
-// Scroll position that puts tile `index` in the middle of the strip, within the scroll range.
-export function centredScrollLeft(index: number, count: number, viewportWidth: number): number {
+// The row offset that puts tile `index` in the middle of the strip, within the row's range.
+export function centredOffset(index: number, count: number, viewportWidth: number): number {
   const wanted = index * TILE_STRIDE + TILE_WIDTH / 2 - viewportWidth / 2;
-  const max = Math.max(0, stripWidth(count) - viewportWidth);
-  return Math.round(Math.min(max, Math.max(0, wanted)));
+  return clampOffset(Math.round(wanted), count, viewportWidth);
+}
+
+// The row offset nearest to `offset` at which tile `index` lies wholly in view.
+export function revealingOffset(index: number, offset: number, count: number, viewportWidth: number): number {
+  const left = index * TILE_STRIDE;
+  const right = left + TILE_WIDTH;
+  if (left < offset) return clampOffset(left, count, viewportWidth);
+  if (right > offset + viewportWidth) return clampOffset(right - viewportWidth, count, viewportWidth);
+  return offset;
+}
+
+function clampOffset(offset: number, count: number, viewportWidth: number): number {
+  const max = Math.max(0, rowWidth(count) - viewportWidth);
+  return Math.min(max, Math.max(0, offset));
 }

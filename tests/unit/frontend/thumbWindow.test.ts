@@ -1,74 +1,74 @@
-// The drawer window: which tiles exist for a scroll position, and where the strip opens.
+// The drawer window: which tiles exist for a place on the tile row, and where the row opens or
+// moves to show a tile.
 import { describe, expect, it } from 'vitest';
 import {
-  centredScrollLeft,
-  stripWidth,
+  centredOffset,
+  revealingOffset,
+  rowWidth,
   thumbWindow,
   TILE_STRIDE,
   TILE_WIDTH,
 } from '../../../frontend/src/lib/thumbWindow';
 
-// Where the first existing tile begins, given the strip's flex gap after the leading spacer.
-function firstTileLeft(leadingSpace: number): number {
-  return leadingSpace > 0 ? leadingSpace + (TILE_STRIDE - TILE_WIDTH) : 0;
-}
-
 describe('thumbWindow', () => {
   it.each([
-    // count, scrollLeft, viewport, overscan, start, end
+    // count, offset, viewport, overscan, start, end
     ['an empty scan', 0, 0, 1000, 8, 0, 0],
     ['a short scan, all in view', 5, 0, 1000, 8, 0, 5],
     ['the start of a long scan', 100_000, 0, 1180, 2, 0, 12],
     ['the middle of a long scan', 100_000, 50_000 * 118, 1180, 2, 49_998, 50_012],
     ['a tile cut at the left edge', 1000, 118 * 10 + 50, 236, 0, 10, 13],
-    ['the end of a long scan', 100_000, stripWidth(100_000) - 1180, 1180, 2, 99_987, 100_000],
-    ['a position past the end', 10, 1e9, 500, 1, 8, 10],
-    ['a negative position', 10, -50, 236, 0, 0, 2],
+    ['a fractional place shows half a pixel of a third tile', 1000, 118 * 10 + 0.5, 236, 0, 10, 13],
+    ['tiles that end at the right edge', 1000, 118 * 10, 236, 0, 10, 12],
+    ['the end of a long scan', 100_000, rowWidth(100_000) - 1180, 1180, 2, 99_987, 100_000],
+    ['the end of two million', 2_000_000, rowWidth(2_000_000) - 390, 390, 1, 1_999_995, 2_000_000],
+    ['a place past the end', 10, 1e9, 500, 1, 8, 10],
+    ['a negative place', 10, -50, 236, 0, 0, 2],
     ['no width yet', 100, 0, 0, 3, 0, 4],
-  ])('%s', (_label, count, scrollLeft, viewport, overscan, start, end) => {
-    const range = thumbWindow(count, scrollLeft, viewport, overscan);
-    expect([range.start, range.end]).toEqual([start, end]);
+  ])('%s', (_label, count, offset, viewport, overscan, start, end) => {
+    expect(thumbWindow(count, offset, viewport, overscan)).toEqual({ start, end });
   });
 
-  it.each([
-    [400, 0],
-    [400, 123 * 118],
-    [400, stripWidth(400) - 700],
-    [100_000, 37_123 * 118 + 40],
-    [100_000, stripWidth(100_000) - 1280],
-  ])('keeps the full strip width and every tile at its place (%i items at %i px)', (count, scrollLeft) => {
-    const range = thumbWindow(count, scrollLeft, 1280);
-    const tiles = range.end - range.start;
-    const gaps = (range.leadingSpace > 0 ? 1 : 0) + (range.trailingSpace > 0 ? 1 : 0) + tiles - 1;
-    const width = range.leadingSpace + tiles * TILE_WIDTH + gaps * (TILE_STRIDE - TILE_WIDTH) + range.trailingSpace;
-    expect(width).toBe(stripWidth(count));
-    expect(firstTileLeft(range.leadingSpace)).toBe(range.start * TILE_STRIDE);
-  });
-
-  it('does not grow with the number of items', () => {
-    const small = thumbWindow(400, 200 * 118, 1280);
-    const large = thumbWindow(100_000, 50_000 * 118, 1280);
+  it('covers the visible part and does not grow with the number of items', () => {
+    const small = thumbWindow(400, 200 * 118 + 37, 1280);
+    const large = thumbWindow(2_000_000, 1_500_000 * 118 + 37, 1280);
     expect(large.end - large.start).toBe(small.end - small.start);
+    expect(large.start * TILE_STRIDE).toBeLessThanOrEqual(1_500_000 * 118 + 37);
+    expect(large.end * TILE_STRIDE).toBeGreaterThanOrEqual(1_500_000 * 118 + 37 + 1280);
   });
 });
 
-describe('centredScrollLeft', () => {
+describe('centredOffset', () => {
   it.each([
     ['a tile in the middle', 249, 400, 1000, 249 * 118 + 54 - 500],
     ['the first tile stays at the start', 0, 400, 1000, 0],
-    ['the last tile stops at the end', 399, 400, 1000, stripWidth(400) - 1000],
-    ['a strip narrower than the view', 2, 3, 1000, 0],
+    ['the last tile stops at the end', 399, 400, 1000, rowWidth(400) - 1000],
+    ['a row narrower than the view', 2, 3, 1000, 0],
     ['an odd width is rounded', 10, 400, 701, Math.round(10 * 118 + 54 - 350.5)],
+    ['near the end of a million', 999_000, 1_000_000, 1280, 999_000 * 118 + 54 - 640],
   ])('%s', (_label, index, count, viewport, expected) => {
-    expect(centredScrollLeft(index, count, viewport)).toBe(expected);
+    expect(centredOffset(index, count, viewport)).toBe(expected);
   });
 
   it('puts the tile in the middle of the window it makes', () => {
-    const left = centredScrollLeft(50_000, 100_000, 1280);
-    const range = thumbWindow(100_000, left, 1280);
+    const offset = centredOffset(50_000, 100_000, 1280);
+    const range = thumbWindow(100_000, offset, 1280);
     expect(range.start).toBeLessThanOrEqual(50_000);
     expect(range.end).toBeGreaterThan(50_000);
-    const tileCentre = 50_000 * TILE_STRIDE + TILE_WIDTH / 2 - left;
+    const tileCentre = 50_000 * TILE_STRIDE + TILE_WIDTH / 2 - offset;
     expect(Math.abs(tileCentre - 640)).toBeLessThanOrEqual(1);
+  });
+});
+
+describe('revealingOffset', () => {
+  it.each([
+    // index, offset, expected: the nearest place with the whole tile in a 500 px view
+    ['a tile in view stays', 10, 1000, 1000],
+    ['a tile cut on the left comes to the left edge', 10, 1200, 1180],
+    ['a tile cut on the right comes to the right edge', 14, 1180, 14 * 118 + 108 - 500],
+    ['a tile far to the right', 300, 0, 300 * 118 + 108 - 500],
+    ['the last tile stops at the end', 399, 0, rowWidth(400) - 500],
+  ])('%s', (_label, index, offset, expected) => {
+    expect(revealingOffset(index, offset, 400, 500)).toBe(expected);
   });
 });

@@ -96,9 +96,8 @@ TEST(Rendition, AnimationsShowOnTheStageAsTheyAre) {
     EXPECT_EQ(render(animated, {1280, 200}).source, RenditionSource::original);
 }
 
-// Open: a tile of this writer's three-frame GIF comes out as the original, while a tile of an
-// animated GIF written by ffmpeg is scaled from its first frame. Enabled again once understood.
-TEST(Rendition, DISABLED_AnimationTilesShowTheFirstFrame) {
+// Grainy, so that the tile's JPEG is smaller than the GIF: a flat GIF stays the original.
+TEST(Rendition, AnimationTilesShowTheFirstFrame) {
     const Bytes animated = samples::gif_of(samples::grainy_quadrants({600, 400}), 3);
     EXPECT_EQ(render(animated, {128, 128}).source, RenditionSource::scaled);
 }
