@@ -1,5 +1,6 @@
 // Reading a 1,000,000-item session: the summary with its first page (target <= 10 ms) and a page
-// of 500 items (target <= 2 ms), beside copying the same page's bytes as a floor.
+// of 500 items (target <= 2 ms), beside copying the same page's bytes as a floor; and the whole
+// list as POST /api/scan answers it, beside copying an answer of the same size.
 
 #include <benchmark/benchmark.h>
 
@@ -53,5 +54,21 @@ void copy_of_a_written_page(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(std::string(page));
 }
 BENCHMARK(copy_of_a_written_page)->Unit(benchmark::kMicrosecond);
+
+// The whole answer: every item sized, then written straight into place.
+void whole_answer_of_a_million(benchmark::State& state) {
+    const ScanData& scan = large_session();
+    for (auto _ : state) benchmark::DoNotOptimize(glimmerdeck::scan_answer_json(scan, true));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(session_items));
+}
+BENCHMARK(whole_answer_of_a_million)->Unit(benchmark::kMillisecond);
+
+// The floor: copying the bytes of a whole answer that is already written.
+void copy_of_a_written_answer(benchmark::State& state) {
+    const std::string answer = glimmerdeck::scan_answer_json(large_session(), true);
+    for (auto _ : state) benchmark::DoNotOptimize(std::string(answer));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(session_items));
+}
+BENCHMARK(copy_of_a_written_answer)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstring>
 
 namespace glimmerdeck {
 
@@ -23,32 +24,71 @@ constexpr std::array<char, 256> escape_table = [] {
     return table;
 }();
 
-void append_escape(std::string& out, unsigned char byte, char kind) {
-    constexpr std::string_view hex = "0123456789abcdef";
-    if (kind == 'u') {
-        const char sequence[] = {'\\', 'u', '0', '0', hex[byte >> 4], hex[byte & 0x0F]};
-        out.append(sequence, sizeof sequence);
-    } else {
-        const char sequence[] = {'\\', kind};
-        out.append(sequence, sizeof sequence);
+constexpr std::size_t escape_length(char kind) { return kind == 0 ? 1 : kind == 'u' ? 6 : 2; }
+
+// Whether any of the eight bytes of `word` needs an escape: below 0x20, '"' or '\\'. Each test
+// is exact for the word as a whole, which is all that is asked.
+bool needs_escape(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101u, high_bits = 0x8080808080808080u;
+    const auto has_zero_byte = [](std::uint64_t v) { return (v - ones) & ~v & high_bits; };
+    const std::uint64_t below_space = (word - ones * 0x20) & ~word & high_bits;
+    return (below_space | has_zero_byte(word ^ (ones * '"')) | has_zero_byte(word ^ (ones * '\\'))) != 0;
+}
+
+// Where the first byte that needs an escape may be: every byte before it needs none.
+std::size_t plain_prefix(std::string_view text) {
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, 8);
+        if (needs_escape(word)) break;
     }
+    while (at < text.size() && escape_table[static_cast<unsigned char>(text[at])] == 0) ++at;
+    return at;
+}
+
+char* write_escape(char* out, unsigned char byte, char kind) {
+    constexpr std::string_view hex = "0123456789abcdef";
+    *out++ = '\\';
+    if (kind != 'u') {
+        *out++ = kind;
+        return out;
+    }
+    const char sequence[] = {'u', '0', '0', hex[byte >> 4], hex[byte & 0x0F]};
+    std::memcpy(out, sequence, sizeof sequence);
+    return out + sizeof sequence;
 }
 
 }  // namespace
 
-void append_json_string(std::string& out, std::string_view text) {
-    out.push_back('"');
-    std::size_t run_start = 0;  // bytes before the next escape are appended in one piece
-    for (std::size_t i = 0; i < text.size(); ++i) {
+std::size_t json_string_size(std::string_view text) {
+    std::size_t size = 2 + text.size();
+    for (std::size_t i = plain_prefix(text); i < text.size(); ++i)
+        size += escape_length(escape_table[static_cast<unsigned char>(text[i])]) - 1;
+    return size;
+}
+
+char* write_json_string(char* out, std::string_view text) {
+    *out++ = '"';
+    const std::size_t plain = plain_prefix(text);
+    if (plain > 0) std::memcpy(out, text.data(), plain);
+    out += plain;
+    for (std::size_t i = plain; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
         const char kind = escape_table[byte];
-        if (kind == 0) continue;
-        out.append(text.data() + run_start, i - run_start);
-        append_escape(out, byte, kind);
-        run_start = i + 1;
+        if (kind == 0) *out++ = text[i];
+        else out = write_escape(out, byte, kind);
     }
-    out.append(text.data() + run_start, text.size() - run_start);
-    out.push_back('"');
+    *out++ = '"';
+    return out;
+}
+
+bool json_needs_escape(std::string_view text) { return plain_prefix(text) != text.size(); }
+
+void append_json_string(std::string& out, std::string_view text) {
+    const std::size_t start = out.size();
+    out.resize(start + json_string_size(text));
+    write_json_string(out.data() + start, text);
 }
 
 JsonWriter& JsonWriter::open(char bracket) {

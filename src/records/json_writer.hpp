@@ -2,6 +2,7 @@
 // A compact JSON writer that appends to a caller's buffer; callers reserve, the writer never
 // copies the output.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +13,13 @@ namespace glimmerdeck {
 // Appends `text` as a quoted JSON string. Only '"', '\\' and control characters are escaped:
 // "/" and non-ASCII bytes go out raw, so the text must already be valid UTF-8.
 void append_json_string(std::string& out, std::string_view text);
+
+// The same for writers that size their output first: the bytes `text` takes as a JSON string,
+// quotes included, and writing it at `out` (which has room for them), answering where it ends.
+std::size_t json_string_size(std::string_view text);
+char* write_json_string(char* out, std::string_view text);
+// Whether `text` has a byte that a JSON string must escape; without one it is written as it is.
+bool json_needs_escape(std::string_view text);
 
 class JsonWriter {
 public:

@@ -1,5 +1,6 @@
 // Natural order of names: digit runs compare by value, ASCII case only breaks ties.
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -17,11 +18,11 @@ constexpr char32_t invalid_byte_base = 0x110000;
 
 unsigned char byte_at(std::string_view text, std::size_t i) { return static_cast<unsigned char>(text[i]); }
 
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-char32_t fold_ascii(char32_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+constexpr char32_t fold_ascii(char32_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
 
 // Decodes the character that starts at text[i] (not ASCII) and moves i past it. A byte that
 // does not start a valid sequence is consumed alone, so every byte that is not a continuation
@@ -132,7 +133,73 @@ std::strong_ordering compare_characters(char32_t x, char32_t y) {
     return x <=> y;
 }
 
+// The natural sort key's encoding. An ASCII character other than a digit is one byte, its rank
+// in the order of (folded, unfolded) characters; a digit run is a mark that stands where the
+// digits would, then its length without leading zeros, those digits, and the number of leading
+// zeros; any other character is its UTF-8 bytes, which lie above every ASCII rank. Every byte is
+// at least 1, so that a key padded with zeros is less than any longer one it begins.
+constexpr std::size_t longest_keyed_run = 250;
+
+struct KeyRanks {
+    std::array<std::uint8_t, 128> rank{};
+    std::uint8_t digit_run = 0;
+};
+
+constexpr KeyRanks key_ranks = [] {
+    KeyRanks ranks;
+    std::uint8_t next = 1;
+    // Characters by folded code point, a capital before its small letter; digits as one mark.
+    for (unsigned folded = 0; folded < 128; ++folded) {
+        if (folded == '0') ranks.digit_run = next++;
+        if (is_digit(static_cast<unsigned char>(folded))) continue;
+        for (unsigned c = 0; c < 128; ++c)
+            if (fold_ascii(c) == folded) ranks.rank[c] = next++;
+    }
+    return ranks;
+}();
+
+class KeyBytes {
+public:
+    bool full() const { return length_ == sizeof bytes_; }
+    void push(unsigned value) {
+        if (!full()) bytes_[length_++] = static_cast<std::uint8_t>(value);
+    }
+    std::uint64_t word(std::size_t first) const {
+        std::uint64_t value = 0;
+        for (std::size_t k = 0; k < 8; ++k) value = (value << 8) | bytes_[first + k];
+        return value;
+    }
+
+private:
+    std::array<std::uint8_t, 16> bytes_{};
+    std::size_t length_ = 0;
+};
+
 }  // namespace
+
+NaturalKey natural_key(std::string_view text) {
+    KeyBytes key;
+    for (std::size_t i = 0; i < text.size() && !key.full();) {
+        const unsigned char c = byte_at(text, i);
+        if (is_digit(c)) {
+            const std::size_t end = digit_run_end(text, i), digits = skip_zeros(text, i, end);
+            if (end - digits > longest_keyed_run || digits - i > longest_keyed_run) return {0, 0, false};
+            key.push(key_ranks.digit_run);
+            key.push(static_cast<unsigned>(end - digits) + 1);
+            for (std::size_t k = digits; k < end; ++k) key.push(byte_at(text, k));
+            key.push(static_cast<unsigned>(digits - i) + 1);
+            i = end;
+        } else if (c < 0x80) {
+            key.push(key_ranks.rank[c]);
+            ++i;
+        } else {
+            const std::size_t start = i;
+            if (decode_multibyte(text, i) >= invalid_byte_base) return {0, 0, false};
+            for (std::size_t k = start; k < i; ++k) key.push(byte_at(text, k));
+        }
+    }
+    return {key.word(0), key.word(8), true};
+}
 
 std::strong_ordering natural_cmp(std::string_view a, std::string_view b) {
     std::size_t i = resume_point(a, b);

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "records/json_writer.hpp"
+
 namespace glimmerdeck {
 
 ScannedItem ScanData::item(std::size_t index) const {
@@ -38,14 +40,33 @@ void ScanData::reserve(std::size_t items, std::size_t text_bytes) {
 
 void ScanData::add(std::string_view text, std::string_view native, std::size_t name_length, std::uint8_t extension) {
     const bool differs = native != text;
-    items_.push_back({texts_.size(), static_cast<std::uint32_t>(text.size()), static_cast<std::uint16_t>(name_length),
-                      extension, static_cast<std::uint8_t>(differs)});
+    add_record(text.size(), name_length, extension, differs);
     texts_.append(text);
-    if (differs) {
-        const auto length = static_cast<std::uint32_t>(native.size());
-        texts_.append(reinterpret_cast<const char*>(&length), sizeof length);
-        texts_.append(native);
-    }
+    note_text(text);
+    if (differs) append_native(native.size(), {{}, native});
+}
+
+void ScanData::add(PathParts text, const std::optional<PathParts>& native, std::uint8_t extension) {
+    add_record(text.folder.size() + text.name.size(), text.name.size(), extension, native.has_value());
+    texts_.append(text.folder).append(text.name);
+    note_text(text.folder);
+    note_text(text.name);
+    if (native) append_native(native->folder.size() + native->name.size(), *native);
+}
+
+void ScanData::add_record(std::size_t text_length, std::size_t name_length, std::uint8_t extension, bool differs) {
+    items_.push_back({texts_.size(), static_cast<std::uint32_t>(text_length), static_cast<std::uint16_t>(name_length),
+                      extension, static_cast<std::uint8_t>(differs)});
+}
+
+void ScanData::note_text(std::string_view text) {
+    if (plain_texts_) plain_texts_ = !json_needs_escape(text);
+}
+
+void ScanData::append_native(std::size_t length, PathParts native) {
+    const auto stored_length = static_cast<std::uint32_t>(length);
+    texts_.append(reinterpret_cast<const char*>(&stored_length), sizeof stored_length);
+    texts_.append(native.folder).append(native.name);
 }
 
 std::shared_ptr<const std::string> ScanData::cached_text(const std::function<std::string(const ScanData&)>& make) const {

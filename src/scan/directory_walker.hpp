@@ -21,7 +21,8 @@ namespace glimmerdeck {
 class WalkVisitor {
 public:
     // A folder whose listing begins, named by its last component (empty for the root). Every
-    // file and folder met until the matching folder_done lies inside it.
+    // file and folder met until the matching folder_done lies inside it, and its own files all
+    // come before the first of its subfolders is opened.
     virtual void folder_opened(std::string_view name) = 0;
     virtual void folder_done() = 0;
     // A regular file. `folder` is its parent's path relative to the root, native bytes,

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -25,34 +26,42 @@ namespace glimmerdeck {
 namespace {
 
 // Puts the found files into the session in their final order.
-void fill_session(ScanData& data, const FoundFiles& found_files, const std::vector<std::uint32_t>& order,
-                  const ScanControl& control) {
-    data.reserve(order.size(), found_files.text_bytes());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        if ((i & 0xFFFF) == 0xFFFF && control.stopped()) throw ScanStopped{};
-        const FoundFile& found = found_files.files()[order[i]];
-        data.add(found_files.text_relative(found), found_files.native_relative(found), found.name_length,
-                 found.extension);
-    }
+void fill_session(ScanData& data, const FoundTree& found, const ScanControl& control) {
+    data.reserve(found.file_count(), found.text_bytes());
+    found.emit_in_order(
+        [&data](const FoundPath& path) {
+            using Parts = ScanData::PathParts;
+            data.add({path.folder_text, path.name_text},
+                     path.native_differs ? std::optional(Parts{path.folder_native, path.name_native}) : std::nullopt,
+                     path.extension);
+        },
+        control);
     data.shrink_to_fit();
 }
 
 // Walks the whole tree. The root's subfolders are shared out between two threads, one at a
-// time, and what each found is taken over in the root's listing order, which gives the same
-// files and warnings in the same order as one walk.
-void walk_tree(const std::string& root, FoundFiles& found_files, const ScanControl& control) {
-    const auto walk_root = list_walk_root(root, found_files, control);
+// time, and each is sorted by the thread that walked it while its names are still in the
+// cache. Taken in the root's listing order they hold the same files and warnings in the same
+// order as one walk.
+void walk_tree(const std::string& root, FoundTree& found, const ScanControl& control) {
+    const auto walk_root = list_walk_root(root, found.root, control);
     if (!walk_root) return;
     const auto& subfolders = walk_root->subfolders();
-    std::vector<FoundFiles> parts;
-    parts.reserve(subfolders.size());
-    for (std::size_t i = 0; i < subfolders.size(); ++i) parts.emplace_back(control);
+    const bool two_threads = subfolders.size() >= 2;
+    for (int i = two_threads ? 2 : 1; i > 0; --i) found.walkers.emplace_back(control);
     std::atomic<std::size_t> next{0};
-    const auto walk_subfolders = [&] {
-        for (std::size_t i; (i = next++) < parts.size();) walk_root->walk_subfolder(i, parts[i]);
+    const auto walk_subfolders = [&](FoundFiles& walker) {
+        for (std::size_t i; (i = next++) < subfolders.size();) {
+            walker.start_part(i);
+            walk_root->walk_subfolder(i, walker);
+            walker.sort_part(control);
+        }
+        walker.sort_subfolders(control);
     };
-    run_side_by_side(parts.size() >= 2, walk_subfolders, walk_subfolders);
-    found_files.adopt(std::move(parts));
+    if (two_threads)
+        run_side_by_side(true, [&] { walk_subfolders(found.walkers[0]); }, [&] { walk_subfolders(found.walkers[1]); });
+    else
+        walk_subfolders(found.walkers[0]);
 }
 
 ScanError os_failure(int error) { return {os_error_text(error)}; }
@@ -79,17 +88,19 @@ ScanOutcome scan_directory(std::string_view root, bool recursive, std::string sc
     if (!S_ISDIR(status.st_mode)) return ScanError{"Path is not a directory"};
 
     try {
-        FoundFiles found_files(control);
+        FoundTree found{FoundFiles(control), {}};
         if (recursive) {
-            walk_tree(root_path, found_files, control);
-        } else if (const auto error = list_folder(root_path, found_files, control)) {
+            walk_tree(root_path, found, control);
+        } else if (const auto error = list_folder(root_path, found.root, control)) {
             return ScanError{os_error_text(error)};
         }
         if (control.stopped()) return ScanCancelled{};
+        found.root.sort_part(control);
+        found.root.sort_subfolders(control);
 
         ScanResult result{ScanData(std::move(scan_id), root_path)};
-        fill_session(result.data, found_files, found_files.natural_order(control), control);
-        result.data.warnings = std::move(found_files.warnings());
+        fill_session(result.data, found, control);
+        result.data.warnings = found.take_warnings();
         return result;
     } catch (const ScanStopped&) {
         return ScanCancelled{};

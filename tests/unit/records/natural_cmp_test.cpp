@@ -192,5 +192,41 @@ TEST(NaturalCmp, IsAStrictTotalOrderOnRandomTexts) {
     }
 }
 
+// Keys are a shortcut only: whenever two exact keys differ they must order their texts as
+// natural_cmp does, and for everyday names they should differ.
+TEST(NaturalKey, NeverContradictsTheOrder) {
+    const auto check = [](const std::string& a, const std::string& b) {
+        const NaturalKey ka = natural_key(a), kb = natural_key(b);
+        if (ka.exact && kb.exact && (ka.high != kb.high || ka.low != kb.low)) {
+            const bool key_less = ka.high != kb.high ? ka.high < kb.high : ka.low < kb.low;
+            ASSERT_EQ(key_less, natural_cmp(a, b) < 0) << "'" << a << "' vs '" << b << "'";
+        }
+        ASSERT_EQ(natural_less(a, ka, b, kb), natural_cmp(a, b) < 0) << "'" << a << "' vs '" << b << "'";
+    };
+    std::mt19937 random(7);
+    for (int round = 0; round < 50000; ++round) check(random_text(random), random_text(random));
+    const std::string long_run(300, '7');
+    const std::vector<std::string> edges = {"", "0", "00", "000000000000000000001", "x" + long_run, "x" + long_run + "1",
+                                            "a\xFF", "a\xC3", "a\xC3\xA9", "IMG_0001.JPG", "IMG_0001.jpg",
+                                            "img_0001.JPG", "IMG_1.JPG", "IMG_01.JPG", "2023-01-05 12.30.45.jpg",
+                                            "2023-01-05 12.30.5.jpg", "abcdefghijklmnop", "abcdefghijklmnopq",
+                                            "abcdefghijklmnoP", "\x7f", "~", "\xC3\xA9", "Z", "z", "_", "9"};
+    for (const auto& a : edges)
+        for (const auto& b : edges) check(a, b);
+}
+
+TEST(NaturalKey, TellsEverydayNamesApart) {
+    const std::vector<std::pair<std::string, std::string>> pairs = {
+        {"IMG_0001.JPG", "IMG_0002.JPG"}, {"DSC00017.jpg", "DSC00170.jpg"}, {"img (2).jpg", "img (10).jpg"},
+        {"Holiday Photo 7.png", "holiday Photo 7.png"}, {"2023-01-05 12.30.45.jpg", "2023-01-06 09.00.00.jpg"}};
+    for (const auto& [a, b] : pairs) {
+        const NaturalKey ka = natural_key(a), kb = natural_key(b);
+        EXPECT_TRUE(ka.exact && kb.exact) << a << " " << b;
+        EXPECT_TRUE(ka.high < kb.high || (ka.high == kb.high && ka.low < kb.low)) << a << " " << b;
+    }
+    EXPECT_FALSE(natural_key("x" + std::string(300, '1')).exact);
+    EXPECT_FALSE(natural_key("a\xFF").exact);
+}
+
 }  // namespace
 }  // namespace glimmerdeck

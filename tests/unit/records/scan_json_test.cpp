@@ -73,6 +73,23 @@ TEST(ScanJson, WholeAnswerIsTheRecordsWriting) {
     EXPECT_EQ(scan_answer_json(empty, true), R"({"scan_id":"s","root_path":"/","total":0,"items":[],"warnings":[]})");
 }
 
+// Long lists are written in two halves at once, and texts without escapes are copied as they
+// are: both ways must give the record's writing too.
+TEST(ScanJson, LongListsWithAndWithoutEscapesAreTheRecordsWriting) {
+    for (const bool escapes : {false, true}) {
+        ScanData scan("id", "/photos");
+        scan.reserve(20001, 0);
+        for (std::size_t i = 0; i < 20001; ++i) {
+            const std::string name = "IMG_" + std::to_string(i) + (escapes && i == 15000 ? "\"\t.jpg" : ".jpg");
+            const std::string text = "album " + std::to_string(i / 1000) + "/" + name;
+            scan.add(text, text, name.size(), i % 3 == 0 ? 7 : 0);
+        }
+        EXPECT_EQ(scan.plain_texts(), !escapes);
+        EXPECT_EQ(scan_answer_json(scan, true), to_json(as_record(scan, true))) << escapes;
+    }
+    EXPECT_FALSE(session().plain_texts());
+}
+
 TEST(ScanJson, SummaryAndPagesAreSlicesOfTheWholeList) {
     const ScanData scan = session();
     const std::string whole = to_json(as_record(scan, true));
