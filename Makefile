@@ -39,6 +39,7 @@ bench:
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target micro_benchmarks
 	$(BUILD_DIR)/bench/micro_benchmarks
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck bench/scan.sh
+	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck SCAN_TREE_FILES=1000000 GLIMMERDECK_BENCH_DATA=/tmp/glimmerdeck-bench bench/scan.sh
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck bench/session_memory.sh
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck bench/stream.sh
 	GLIMMERDECK_BINARY=$(BUILD_DIR)/glimmerdeck bench/renditions.sh
