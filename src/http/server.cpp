@@ -89,9 +89,14 @@ asio::awaitable<void> watchdog(Connection& connection) {
     }
 }
 
-// Reads the rest of the body into the parser's LimitedBody, held to the body's time rules.
-asio::awaitable<boost::system::error_code> read_body(Connection& connection, Parser& parser) {
-    if (!connection.enter(Pace::Step::body, ConnectionRegistry::State::reading)) co_return asio::error::operation_aborted;
+// Starts the body step: from here the body's time rules apply and, at the connection cap, the
+// connection is weighed as a body reader. False once the connection was given up.
+bool enter_body(Connection& connection) {
+    return connection.enter(Pace::Step::body, ConnectionRegistry::State::reading);
+}
+
+// Reads the rest of the body into the parser's LimitedBody, in a body step already entered.
+asio::awaitable<boost::system::error_code> read_entered_body(Connection& connection, Parser& parser) {
     const std::uint64_t before = parser.get().body().received;
     boost::system::error_code error;
     while (!parser.is_done() && !error) {
@@ -117,11 +122,17 @@ public:
             broken_ = true;  // refused before a byte of it is read; the connection closes after the answer
             co_return BodyRead{BodyRead::Outcome::too_large, {}, "length limit exceeded"};
         }
+        // Entered before the go-ahead, so that a client that has it is already counted as
+        // sending its body.
+        if (!enter_body(connection_)) {
+            broken_ = true;
+            co_return BodyRead{BodyRead::Outcome::failed, {}, make_error_code(asio::error::operation_aborted).message()};
+        }
         co_await send_continue_if_expected();
         auto& body = parser_.get().body();
         body.limit = limit;
         body.keep = true;
-        const auto error = co_await read_body(connection_, parser_);
+        const auto error = co_await read_entered_body(connection_, parser_);
         if (!error) co_return BodyRead{BodyRead::Outcome::complete, std::move(body.data), {}};
         broken_ = true;
         if (error == beast_http::error::body_limit)
@@ -146,7 +157,7 @@ public:
         auto& body = parser_.get().body();
         body.limit = body.received + connection_.limits.drain_bytes;
         body.keep = false;
-        co_return !co_await read_body(connection_, parser_);
+        co_return enter_body(connection_) && !co_await read_entered_body(connection_, parser_);
     }
 
 private:

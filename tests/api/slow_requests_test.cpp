@@ -98,10 +98,10 @@ TEST(SlowRequests, AtTheCapTheMostStalledConnectionMakesRoom) {
     for (int i = 0; i < 43; ++i) {
         HttpConnection& client = *stalled.emplace_back(std::make_unique<HttpConnection>(server->port()));
         // The go-ahead shows that the server has begun to wait for this body, so the bodies
-        // start in the order of the clients.
+        // start in the order of the clients. No body byte follows: a byte the server has read
+        // from one client and not yet from the next would put the next one further behind.
         client.send(scan_head + "Content-Length: 1000\r\nExpect: 100-continue\r\n\r\n");
         ASSERT_EQ(client.receive(true).status, 100u);
-        client.send("{");
     }
     std::vector<std::unique_ptr<HttpConnection>> fresh_clients;
     for (int attempt = 0; attempt < 3; ++attempt) {
