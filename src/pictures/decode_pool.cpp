@@ -9,6 +9,18 @@
 
 namespace glimmerdeck::pictures {
 
+namespace {
+
+// Decodes are background work beside the browser showing their results, often on this very
+// machine, and beside the I/O threads streaming video: they yield the cores when those want them.
+// Nice is per thread on Linux; a failure leaves the thread as it was.
+void lower_this_thread_priority() {
+    constexpr int decode_niceness = 10;
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), decode_niceness);
+}
+
+}  // namespace
+
 unsigned decode_threads_for_this_machine() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 DecodePool::DecodePool(unsigned threads) : thread_count_(std::max(1u, threads)) {}
@@ -32,16 +44,6 @@ void DecodePool::submit(Urgency urgency, std::function<bool()> still_wanted, std
     }
     wake_.notify_one();
 }
-
-// Decodes are background work beside the browser showing their results, often on this very
-// machine, and beside the I/O threads streaming video: they yield the cores when those want them.
-// Nice is per thread on Linux; a failure leaves the thread as it was.
-namespace {
-void lower_this_thread_priority() {
-    constexpr int decode_niceness = 10;
-    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), decode_niceness);
-}
-}  // namespace
 
 void DecodePool::work() {
     lower_this_thread_priority();

@@ -212,11 +212,11 @@ std::vector<PartRef<Tree>> parts_in_walk_order(Tree& tree) {
 }
 
 // Folder by folder, depth first, each folder's files and subfolders merged by name; every name is
-// UTF-8 here, so the native forms are the texts. This equals
-// sorting the whole relative paths: a path ends its folder's name with "/", which ends any digit
-// run, so two paths that part in different folders are ordered by those folders' names alone,
-// and a file against a subfolder's content by the file's name against the subfolder's name
-// followed by "/". Folder contents therefore stay together.
+// UTF-8 here, so the native forms are the texts. This equals sorting the whole relative paths:
+// a path ends its folder's name with "/", which ends any digit run, so two paths that part in
+// different folders are ordered by those folders' names alone, and a file against a subfolder's
+// content by the file's name against the subfolder's name followed by "/". Folder contents
+// therefore stay together.
 class TreeEmitter {
 public:
     TreeEmitter(const FoundTree& tree, const FoundPathSink& sink, const ScanControl& control)
